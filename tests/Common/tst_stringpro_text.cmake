@@ -1,0 +1,1 @@
+inkvale_add_test(tst_stringpro_text SOURCES tst_stringpro_text.cpp LIBS inkvale_common)
