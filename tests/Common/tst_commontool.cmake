@@ -1,0 +1,1 @@
+inkvale_add_test(tst_commontool SOURCES tst_commontool.cpp LIBS inkvale_common)
