@@ -1,0 +1,465 @@
+#include "filepro.h"
+
+#include "stringpro.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr size_t kMaxPathBytes = 260;
+
+constexpr int kOk = 0;
+constexpr int kPathTooLong = -999;
+constexpr int kFolderNotMade = -998;
+constexpr int kCannotOpen = -995;
+constexpr int kNothingMoved = -994;
+constexpr int kMissing = -990;
+constexpr int kCannotList = -988;
+
+struct tagSuffixType
+{
+    const char* pszSuffix;
+    int nType;
+};
+
+constexpr tagSuffixType kSuffixTypes[] = {
+    {"jpg", 0},   {"jpeg", 0},  {"bmp", 1},   {"png", 2},   {"gif", 3},   {"tga", 4},   {"ras", 5},
+    {"pcx", 6},   {"tif", 7},   {"tiff", 7},  {"raw", 9},   {"pdf", 100}, {"asf", 200}, {"avi", 201},
+    {"mp4", 202}, {"wmv", 203}, {"txt", 300}, {"doc", 400}, {"docx", 400}, {"xls", 401}, {"xlsx", 401},
+    {"rar", 500}, {"zip", 500}, {"exe", 501},
+};
+
+struct CDirCloser
+{
+    void operator()(DIR* pDir) const { closedir(pDir); }
+};
+
+int OpenRetrying(const char* pszPath, int nFlags, mode_t nMode)
+{
+    int iFd = -1;
+    do {
+        iFd = ::open(pszPath, nFlags, nMode);
+    } while (iFd < 0 && errno == EINTR);
+    return iFd;
+}
+
+} // namespace
+
+CFilePro::CFilePro(std::string strPath) : m_iFd(-1)
+{
+    setFile(std::move(strPath));
+}
+
+CFilePro::~CFilePro()
+{
+    close();
+}
+
+void CFilePro::setFile(std::string strPath)
+{
+    m_strFilePath.clear();
+    m_strAbsolutePath.clear();
+    m_strFileName.clear();
+    m_strBaseName.clear();
+    m_strCompleteBaseName.clear();
+    m_strSuffix.clear();
+    m_strCompleteSuffix.clear();
+
+    const std::string strWork = CStringPro::ReplaceFromString(strPath, "\\", "/", 4, 0);
+    const size_t nLastSlash = strWork.rfind('/');
+    if (nLastSlash == std::string::npos)
+        return;
+
+    m_strAbsolutePath = strWork.substr(0, nLastSlash);
+    m_strFileName = strWork.substr(nLastSlash + 1);
+
+    const size_t nLastDot = m_strFileName.rfind('.');
+    const size_t nFirstDot = m_strFileName.find('.');
+    if (nLastDot != std::string::npos) {
+        m_strCompleteBaseName = m_strFileName.substr(0, nLastDot);
+        m_strSuffix = m_strFileName.substr(nLastDot + 1);
+        m_strBaseName = m_strFileName.substr(0, nFirstDot);
+        m_strCompleteSuffix = m_strFileName.substr(nFirstDot + 1);
+    } else {
+        m_strCompleteBaseName = m_strFileName;
+        m_strBaseName = m_strFileName;
+    }
+    m_strFilePath = strWork;
+}
+
+void CFilePro::setFileName(std::string strPath)
+{
+    setFile(std::move(strPath));
+}
+
+std::string CFilePro::filePath() const
+{
+    return m_strFilePath;
+}
+
+std::string CFilePro::absoluteFilePath() const
+{
+    return m_strFilePath;
+}
+
+std::string CFilePro::absolutePath() const
+{
+    return m_strAbsolutePath;
+}
+
+std::string CFilePro::fileName() const
+{
+    return m_strFileName;
+}
+
+std::string CFilePro::baseName() const
+{
+    return m_strBaseName;
+}
+
+std::string CFilePro::completeBaseName() const
+{
+    return m_strCompleteBaseName;
+}
+
+std::string CFilePro::suffix() const
+{
+    return m_strSuffix;
+}
+
+std::string CFilePro::completeSuffix() const
+{
+    return m_strCompleteSuffix;
+}
+
+bool CFilePro::exists() const
+{
+    return exists(m_strFilePath);
+}
+
+int CFilePro::mkdir() const
+{
+    return mkdir(m_strFilePath);
+}
+
+long CFilePro::size() const
+{
+    return size(m_strFilePath);
+}
+
+bool CFilePro::remove() const
+{
+    return remove(m_strFilePath);
+}
+
+long CFilePro::birthTime() const
+{
+    struct stat statFile {};
+    if (::stat(m_strFilePath.c_str(), &statFile) != 0)
+        return -1;
+    return static_cast<long>(statFile.st_ctime);
+}
+
+long CFilePro::lastModified() const
+{
+    struct stat statFile {};
+    if (::stat(m_strFilePath.c_str(), &statFile) != 0)
+        return -1;
+    return static_cast<long>(statFile.st_mtime);
+}
+
+std::string CFilePro::mimeType() const
+{
+    if (CStringPro::CompareNoCase(m_strSuffix, std::string("jpg")) ||
+        CStringPro::CompareNoCase(m_strSuffix, std::string("jpeg")))
+        return "image/jpeg";
+    return std::string();
+}
+
+int CFilePro::GetFileType() const
+{
+    if (m_strSuffix.empty())
+        return -1;
+    for (const tagSuffixType& entry : kSuffixTypes) {
+        if (CStringPro::CompareNoCase(m_strSuffix, std::string(entry.pszSuffix)))
+            return entry.nType;
+    }
+    return -2;
+}
+
+bool CFilePro::open(int nMode)
+{
+    if (m_iFd >= 0)
+        return false;
+    int nFlags = O_RDONLY;
+    if ((nMode & 1) && (nMode & 2))
+        nFlags = O_RDWR;
+    else if (nMode & 2)
+        nFlags = O_WRONLY;
+    nFlags |= O_CREAT | O_CLOEXEC;
+    if (nMode & 4)
+        nFlags |= O_APPEND;
+    if (nMode & 8)
+        nFlags |= O_TRUNC;
+    m_iFd = OpenRetrying(m_strFilePath.c_str(), nFlags, 0777);
+    return m_iFd >= 0;
+}
+
+long CFilePro::read(char* pBuffer, unsigned int nCount)
+{
+    if (m_iFd < 0)
+        return 0;
+    ssize_t nRead = 0;
+    do {
+        nRead = ::read(m_iFd, pBuffer, nCount);
+    } while (nRead < 0 && errno == EINTR);
+    return static_cast<long>(nRead);
+}
+
+int CFilePro::readLine(char* pBuffer, unsigned int nCapacity)
+{
+    if (m_iFd < 0 || nCapacity == 0)
+        return 0;
+    memset(pBuffer, 0, nCapacity);
+    const unsigned int nLimit = nCapacity > 1 ? nCapacity - 1 : 1;
+    unsigned int nStored = 0;
+    // One byte per call, so that the position stays right behind the line for the next read or seek.
+    while (nStored < nLimit) {
+        const ssize_t nRead = ::read(m_iFd, pBuffer + nStored, 1);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            break;
+        ++nStored;
+        if (pBuffer[nStored - 1] == '\n')
+            break;
+    }
+    return static_cast<int>(nStored);
+}
+
+long CFilePro::write(char* pBuffer, unsigned int nCount)
+{
+    if (m_iFd < 0)
+        return 0;
+    ssize_t nWritten = 0;
+    do {
+        nWritten = ::write(m_iFd, pBuffer, nCount);
+    } while (nWritten < 0 && errno == EINTR);
+    return static_cast<long>(nWritten);
+}
+
+bool CFilePro::seek(long nOffset)
+{
+    if (m_iFd < 0)
+        return false;
+    return lseek(m_iFd, static_cast<off_t>(nOffset), SEEK_CUR) != static_cast<off_t>(-1);
+}
+
+long CFilePro::pos() const
+{
+    if (m_iFd < 0)
+        return -1;
+    return static_cast<long>(lseek(m_iFd, 0, SEEK_CUR));
+}
+
+void CFilePro::close()
+{
+    if (m_iFd < 0)
+        return;
+    ::close(m_iFd);
+    m_iFd = -1;
+}
+
+bool CFilePro::exists(std::string strPath)
+{
+    return access(strPath.c_str(), F_OK) == 0;
+}
+
+int CFilePro::mkdir(std::string strPath)
+{
+    if (strPath.size() > kMaxPathBytes)
+        return kPathTooLong;
+    if (strPath.size() <= 1)
+        return kOk;
+    // The root in the first place is never a folder to make.
+    for (size_t i = 1; i < strPath.size(); ++i) {
+        if (strPath[i] != '/' && strPath[i] != '\\')
+            continue;
+        const std::string strFolder = strPath.substr(0, i);
+        if (access(strFolder.c_str(), F_OK) != 0 && ::mkdir(strFolder.c_str(), 0755) != 0)
+            return kFolderNotMade;
+    }
+    return kOk;
+}
+
+long CFilePro::size(std::string strPath)
+{
+    const int iFd = OpenRetrying(strPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (iFd < 0)
+        return 0;
+    const off_t nEnd = lseek(iFd, 0, SEEK_END);
+    ::close(iFd);
+    return static_cast<long>(nEnd);
+}
+
+bool CFilePro::remove(std::string strPath)
+{
+    return ::remove(strPath.c_str()) == 0;
+}
+
+std::string CFilePro::tempPath()
+{
+    return "/tmp/";
+}
+
+void CFilePro::empty_dladdr() {}
+
+std::string CFilePro::GetCurrentFolder()
+{
+    std::string strModule;
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void*>(&CFilePro::empty_dladdr), &info) != 0 && info.dli_fname != nullptr)
+        strModule = info.dli_fname;
+
+    // Code in a shared object answers that object's folder; code in the program answers the program's.
+    const bool bSharedObject = CStringPro::IsEndWith(strModule, std::string(".so"), true);
+    if (bSharedObject && CStringPro::IsBeginWith(strModule, std::string("/"), true))
+        return strModule.substr(0, strModule.rfind('/') + 1);
+
+    char szExe[260] = {};
+    if (readlink("/proc/self/exe", szExe, sizeof(szExe) - 1) <= 0)
+        return std::string();
+    std::string strFolder(szExe);
+    const size_t nSlash = strFolder.rfind('/');
+    if (nSlash == std::string::npos)
+        return std::string();
+    strFolder.erase(nSlash + 1);
+    if (bSharedObject) {
+        strFolder += strModule;
+        strFolder.erase(strFolder.rfind('/') + 1);
+    }
+    return strFolder;
+}
+
+void CFilePro::AddToEnv(std::string strName, std::string strValue)
+{
+    const char* pszCurrent = getenv(strName.c_str());
+    const std::string strCurrent = pszCurrent != nullptr ? pszCurrent : "";
+    std::string strNew = strCurrent;
+    if (strCurrent.empty())
+        strNew = strValue;
+    else if (strCurrent.find(strValue) == std::string::npos)
+        strNew = strValue + ":" + strCurrent;
+    setenv(strName.c_str(), strNew.c_str(), 1);
+}
+
+void CFilePro::AddToPath(std::string strValue)
+{
+    AddToEnv("PATH", std::move(strValue));
+}
+
+int CFilePro::LoadFile(std::string strPath, char* pBuffer, unsigned long nCapacity)
+{
+    if (!exists(strPath))
+        return kMissing;
+    const int iFd = OpenRetrying(strPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (iFd < 0)
+        return kCannotOpen;
+    ssize_t nRead = 0;
+    do {
+        nRead = ::read(iFd, pBuffer, nCapacity);
+    } while (nRead < 0 && errno == EINTR);
+    ::close(iFd);
+    return nRead < 1 ? kNothingMoved : kOk;
+}
+
+int CFilePro::SaveFile(char* pBuffer, int nLength, std::string strPath)
+{
+    const int iMade = mkdir(strPath);
+    if (iMade != kOk)
+        return iMade;
+
+    // The bytes go to a fresh file beside the target that replaces it only once it is complete, so a
+    // failed save leaves the old content (or no file) rather than a cut one.
+    static std::atomic<unsigned int> s_nTempSerial {0};
+    std::string strTemp;
+    int iFd = -1;
+    for (int nTry = 0; nTry < 100 && iFd < 0; ++nTry) {
+        strTemp = strPath + ".~" + std::to_string(getpid()) + "." + std::to_string(s_nTempSerial++);
+        iFd = OpenRetrying(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+        if (iFd < 0 && errno != EEXIST)
+            break;
+    }
+    if (iFd < 0)
+        return kCannotOpen;
+
+    ssize_t nWritten = -1;
+    if (nLength > 0) {
+        do {
+            nWritten = ::write(iFd, pBuffer, static_cast<size_t>(nLength));
+        } while (nWritten < 0 && errno == EINTR);
+    }
+    const bool bClosed = ::close(iFd) == 0;
+    if (nLength < 1 || nWritten != nLength || !bClosed) {
+        unlink(strTemp.c_str());
+        return kNothingMoved;
+    }
+    if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        unlink(strTemp.c_str());
+        return kCannotOpen;
+    }
+    return kOk;
+}
+
+int CFilePro::EnumFiles(std::string strFolder, std::vector<std::string>& vecFiles, int nKinds, bool bRecursive)
+{
+    if (strFolder.empty())
+        return kCannotList;
+    const std::unique_ptr<DIR, CDirCloser> pDir(opendir(strFolder.c_str()));
+    if (!pDir)
+        return kCannotList;
+
+    while (const dirent* pEntry = readdir(pDir.get())) {
+        const std::string strName = pEntry->d_name;
+        switch (pEntry->d_type) {
+        case DT_REG:
+        case DT_CHR:
+            if (nKinds & 1)
+                vecFiles.push_back(strFolder + strName);
+            break;
+        case DT_LNK:
+        case DT_WHT:
+            if (nKinds & 4)
+                vecFiles.push_back(strFolder + strName);
+            break;
+        case DT_DIR: {
+            if (strName == "." || strName == "..")
+                break;
+            const std::string strSub = strFolder + strName + "/";
+            if (nKinds & 2)
+                vecFiles.push_back(strSub);
+            if (bRecursive) {
+                const int iSub = EnumFiles(strSub, vecFiles, nKinds, bRecursive);
+                if (iSub != kOk)
+                    return iSub;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return kOk;
+}

@@ -1,0 +1,1 @@
+inkvale_add_test(tst_filepro SOURCES tst_filepro.cpp LIBS inkvale_common)
