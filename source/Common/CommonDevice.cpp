@@ -1,0 +1,395 @@
+#include "CommonDevice.h"
+
+#include "LogWriter.h"
+#include "filepro.h"
+#include "stringpro.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const s_szInputList = "/proc/bus/input/devices";
+const char* const s_szCopyFolder = "/tmp/Wexmoor";
+const char* const s_szCopyName = "devices.txt";
+const char* const s_szDevRoot = "/dev/";
+const char* const s_szUsbRoot = "/sys/bus/usb/devices/";
+
+const size_t s_nReadPiece = 256;
+const size_t s_nReadLimit = 261888;
+const size_t s_nListCapacity = 262144;
+const size_t s_nValueBuffer = 1024;
+const size_t s_nPrintLimit = 2047;
+
+// EnumFiles kinds.
+const int s_iKindFiles = 1;
+const int s_iKindLinks = 4;
+
+bool VersionPasses(const tagCommonDeviceInfo& info, const std::string& strVersion)
+{
+    return strVersion.empty() || !CStringPro::CompareNoCase(info.strVersion, strVersion);
+}
+
+bool IdsMatch(const tagCommonDeviceInfo& info, const std::string& strVID, const std::string& strPID,
+              const std::string& strVersion)
+{
+    return VersionPasses(info, strVersion) && CStringPro::CompareNoCase(info.strVID, strVID)
+        && CStringPro::CompareNoCase(info.strPID, strPID);
+}
+
+// Walks in fully before touching out, so both may be the same list.
+template <typename Pred>
+void FilterInto(const std::vector<tagCommonDeviceInfo>& vecIn, std::vector<tagCommonDeviceInfo>& vecOut, Pred pred)
+{
+    std::vector<tagCommonDeviceInfo> vecResult;
+    std::copy_if(vecIn.begin(), vecIn.end(), std::back_inserter(vecResult), pred);
+    vecOut = std::move(vecResult);
+}
+
+// The value of a "Key=Value" text when it has exactly these two parts and the key matches.
+bool TakeKeyValue(const std::string& strText, const char* szKey, std::string& strValue)
+{
+    std::vector<std::string> vecParts;
+    if (CStringPro::SplitString(strText, "=", vecParts, false) != 2 || !CStringPro::CompareNoCase(vecParts[0], szKey))
+        return false;
+    strValue = vecParts[1];
+    return true;
+}
+
+// A by-path link belongs to a device when the parts of its name occur in the device's sysfs path.
+// Returns the link's last name part through strLastPart.
+bool ByPathMatches(const std::string& strLink, const std::string& strSysfs, std::string& strLastPart)
+{
+    std::vector<std::string> vecHalves;
+    if (CStringPro::SplitString(strLink, "by-path/", vecHalves, false) != 2)
+        return false;
+    std::vector<std::string> vecParts;
+    const int iCount = CStringPro::SplitString(vecHalves[1], "-", vecParts, false);
+    if (iCount < 5)
+        return false;
+    std::string strPort = vecParts[iCount - 3];
+    const size_t nColon = strPort.find(':');
+    if (nColon != std::string::npos)
+        strPort = strPort.substr(nColon + 1);
+    if (!CStringPro::Contains(strSysfs, vecParts[0], true) || !CStringPro::Contains(strSysfs, vecParts[iCount - 5], true)
+        || !CStringPro::Contains(strSysfs, vecParts[iCount - 4], true) || !CStringPro::Contains(strSysfs, strPort, true))
+        return false;
+    // Of several interfaces only the first ("index0") stands for the device.
+    strLastPart = vecParts[iCount - 1];
+    return CStringPro::Contains(strLastPart, "index0", false) || !CStringPro::Contains(strLastPart, "index", false);
+}
+
+void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<std::string>& vecLinks,
+                  const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint)
+{
+    const std::string* pByPath = nullptr;
+    for (const std::string& strLink : vecLinks) {
+        std::string strLastPart;
+        if (ByPathMatches(strLink, info.strSysfsPath, strLastPart)) {
+            pByPath = &strLink;
+            if (CStringPro::Contains(strLastPart, "index0", false))
+                info.strVersion = strLastPart;
+            break;
+        }
+    }
+    if (!pByPath)
+        return;
+
+    std::vector<std::string> vecComponents;
+    if (CStringPro::SplitString(*pByPath, "/", vecComponents, false) >= 2)
+        info.strDeviceClass = vecComponents[1];
+
+    std::vector<std::string> vecNameParts;
+    if (CStringPro::SplitString(info.strDeviceName, ":", vecNameParts, false) == 0)
+        return;
+    const std::string strKey = CStringPro::ReplaceFromString(vecNameParts[0], " ", "_", 4, 0);
+    const bool bHasById = std::any_of(vecLinks.begin(), vecLinks.end(), [&strKey](const std::string& strLink) {
+        return CStringPro::Contains(strLink, "by-id", true) && CStringPro::Contains(strLink, strKey, true);
+    });
+    if (!bHasById)
+        return;
+
+    const std::string strTarget = fnReadLink(*pByPath);
+    if (strTarget.empty())
+        return;
+    info.strDevicePath = CStringPro::ReplaceFromString(strTarget, "../../", "/dev/", 4, 0);
+
+    std::string strLines = *pByPath + "\r\n" + strTarget + "\r\n" + info.strDevicePath + "\r\n";
+    if (strLines.size() > s_nPrintLimit)
+        strLines.resize(s_nPrintLimit);
+    fnPrint(strLines);
+}
+
+tagCommonDeviceInfo ParseBlock(const std::string& strBlock, const std::vector<std::string>& vecLinks,
+                               const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint)
+{
+    tagCommonDeviceInfo info;
+    std::vector<std::string> vecLines;
+    CStringPro::SplitString(strBlock, "\n", vecLines, false);
+    for (const std::string& strLine : vecLines) {
+        if (strLine.size() < 3)
+            continue;
+        const std::string strValue = strLine.substr(3);
+        std::string strTaken;
+        switch (strLine[0]) {
+        case 'I': {
+            std::vector<std::string> vecTokens;
+            CStringPro::SplitString(strValue, " ", vecTokens, false);
+            for (const std::string& strToken : vecTokens) {
+                if (TakeKeyValue(strToken, "Vendor", strTaken))
+                    info.strVID = strTaken;
+                else if (TakeKeyValue(strToken, "Product", strTaken))
+                    info.strPID = strTaken;
+                else if (TakeKeyValue(strToken, "Version", strTaken))
+                    info.strVersion = strTaken;
+            }
+            break;
+        }
+        case 'P':
+            if (TakeKeyValue(strValue, "Phys", strTaken))
+                info.strHardID = strTaken;
+            break;
+        case 'N':
+            if (TakeKeyValue(strValue, "Name", strTaken)) {
+                info.strDeviceName = CStringPro::ReplaceFromString(strTaken, "\"", "", 4, 0);
+                info.strAlias1 = info.strAlias2 = info.strAlias3 = info.strDeviceName;
+            }
+            break;
+        case 'S':
+            if (TakeKeyValue(strValue, "Sysfs", strTaken)) {
+                info.strSysfsPath = strTaken;
+                ResolveLinks(info, vecLinks, fnReadLink, fnPrint);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return info;
+}
+
+void ParseBlocks(const std::vector<std::string>& vecBlocks, const std::vector<std::string>& vecLinks,
+                 const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint,
+                 std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    for (const std::string& strBlock : vecBlocks) {
+        // Blocks come from a split that drops empty parts, so each one has at least one line.
+        vecOut.push_back(ParseBlock(strBlock, vecLinks, fnReadLink, fnPrint));
+    }
+}
+
+std::string ReadLinkTarget(const std::string& strLink)
+{
+    char szTarget[s_nValueBuffer] = {};
+    const ssize_t nRead = readlink(strLink.c_str(), szTarget, sizeof(szTarget) - 1);
+    return nRead > 0 ? std::string(szTarget) : std::string();
+}
+
+void PrintToStdout(const std::string& strLines)
+{
+    fwrite(strLines.data(), 1, strLines.size(), stdout);
+}
+
+// The copy sits in the world-writable /tmp: a link planted at the folder or at the file must not
+// redirect the write, so neither is followed and anything but a regular file is left alone.
+void SaveListCopy(const char* pBytes, size_t nLength)
+{
+    ::mkdir(s_szCopyFolder, 0755);
+    const int iDir = ::open(s_szCopyFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (iDir < 0)
+        return;
+    const int iFd = ::openat(iDir, s_szCopyName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0777);
+    ::close(iDir);
+    if (iFd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(iFd, 0) == 0 && nLength > 0) {
+        const ssize_t nWritten = ::write(iFd, pBytes, nLength);
+        (void)nWritten;
+    }
+    ::close(iFd);
+}
+
+// Ids and name of one USB device folder; false when they are not all found.
+bool ReadUsbFolder(const std::string& strFolder, tagCommonDeviceInfo& info)
+{
+    std::vector<std::string> vecFiles;
+    if (CFilePro::EnumFiles(strFolder + "/", vecFiles, s_iKindFiles, false) != 0 || vecFiles.empty())
+        return false;
+    for (const std::string& strFile : vecFiles) {
+        std::string* pField = nullptr;
+        bool bName = false;
+        if (CStringPro::Contains(strFile, "idVendor", true))
+            pField = &info.strVID;
+        else if (CStringPro::Contains(strFile, "idProduct", true))
+            pField = &info.strPID;
+        else if (CStringPro::Contains(strFile, "serial", true) || CStringPro::Contains(strFile, "product", true)
+                 || CStringPro::Contains(strFile, "manufacturer", true)) {
+            pField = &info.strDeviceName;
+            bName = true;
+        }
+        if (pField) {
+            char szValue[s_nValueBuffer] = {};
+            if (CFilePro::LoadFile(strFile, szValue, sizeof(szValue) - 1) == 0) {
+                *pField = CStringPro::TrimString(szValue);
+                if (bName)
+                    info.strAlias1 = info.strAlias2 = info.strDeviceName;
+            }
+        }
+        if (!info.strVID.empty() && !info.strPID.empty() && !info.strDeviceName.empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CCommonDevice::CCommonDevice() = default;
+
+CCommonDevice::~CCommonDevice()
+{
+    m_vecDevices.clear();
+    m_vecDevices.shrink_to_fit();
+}
+
+void CCommonDevice::ParseInputDevices(const std::string& strText, const std::vector<std::string>& vecLinks,
+                                      const LinkReader& fnReadLink, const LinePrinter& fnPrint,
+                                      std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    std::vector<std::string> vecBlocks;
+    CStringPro::SplitString(strText, "\n\n", vecBlocks, false);
+    ParseBlocks(vecBlocks, vecLinks, fnReadLink, fnPrint, vecOut);
+}
+
+void CCommonDevice::EnumDevices()
+{
+    const std::string strLabel = CFilePro(__FILE__).baseName() + "::" + __FUNCTION__;
+    CLogWriter* pLog = CLogWriter::GetInstance();
+    pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 41, "EnumDevices In");
+    m_vecDevices.clear();
+
+    CFilePro fileList(s_szInputList);
+    if (!fileList.exists()) {
+        pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 134, "open devices file failed, can not get devices informations.");
+        return;
+    }
+
+    // Zeroed with room for a terminator behind the longest text kept.
+    std::vector<char> vecBuffer(s_nListCapacity + 1, '\0');
+    if (fileList.open(1)) {
+        size_t nTotal = 0;
+        while (nTotal <= s_nReadLimit) {
+            const long nRead = fileList.read(vecBuffer.data() + nTotal, s_nReadPiece);
+            if (nRead <= 0)
+                break;
+            nTotal += static_cast<size_t>(nRead);
+        }
+        fileList.close();
+        SaveListCopy(vecBuffer.data(), nTotal);
+
+        std::vector<std::string> vecBlocks;
+        if (CStringPro::SplitString(std::string(vecBuffer.data()), "\n\n", vecBlocks, false) == 0) {
+            pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 179, "no devices.");
+            return;
+        }
+        std::vector<std::string> vecLinks;
+        const int iListed = CFilePro::EnumFiles(s_szDevRoot, vecLinks, s_iKindLinks, true);
+        if (iListed != 0) {
+            pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 187, "enum device files failed, errID = %d.\n", iListed);
+            return;
+        }
+        ParseBlocks(vecBlocks, vecLinks, ReadLinkTarget, PrintToStdout, m_vecDevices);
+    }
+
+    std::vector<std::string> vecUsb;
+    if (CFilePro::EnumFiles(s_szUsbRoot, vecUsb, s_iKindLinks, false) != 0)
+        return;
+    for (const std::string& strFolder : vecUsb) {
+        tagCommonDeviceInfo info;
+        if (!ReadUsbFolder(strFolder, info) || SearchDeviceByVIDPID(info.strVID, info.strPID, ""))
+            continue;
+        info.strDeviceClass = "usb";
+        m_vecDevices.push_back(info);
+    }
+}
+
+void CCommonDevice::GetDevices(std::vector<tagCommonDeviceInfo>& vecDevices)
+{
+    vecDevices = m_vecDevices;
+}
+
+bool CCommonDevice::SearchDeviceByVIDPID(std::string strVID, std::string strPID, std::string strVersion)
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
+        return IdsMatch(info, strVID, strPID, strVersion);
+    });
+}
+
+bool CCommonDevice::SearchDeviceByDeviceName(std::string strName)
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strDeviceName, strName, true);
+    });
+}
+
+bool CCommonDevice::SearchDeviceByDeviceClass(std::string strClass)
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strDeviceClass, strClass, true);
+    });
+}
+
+bool CCommonDevice::SearchDeviceByPath(std::string strPath)
+{
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strDevicePath, strPath, true);
+    });
+}
+
+bool CCommonDevice::GetComPortNumber(std::string /*strName*/, int& /*iNumber*/)
+{
+    return false;
+}
+
+void CCommonDevice::FilterDeviceByDeviceClass(std::string strClass, std::vector<tagCommonDeviceInfo>& vecIn,
+                                              std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strDeviceClass, strClass, true);
+    });
+}
+
+void CCommonDevice::FilterDeviceByHardID(std::string strHardID, std::vector<tagCommonDeviceInfo>& vecIn,
+                                         std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strHardID, strHardID, true);
+    });
+}
+
+void CCommonDevice::FilterDeviceByDeviceName(std::string strName, std::vector<tagCommonDeviceInfo>& vecIn,
+                                             std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strDeviceName, strName, true);
+    });
+}
+
+void CCommonDevice::FilterDeviceByPath(std::string strPath, std::vector<tagCommonDeviceInfo>& vecIn,
+                                       std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.strDevicePath, strPath, true);
+    });
+}
+
+void CCommonDevice::FilterDeviceByVIDPID(std::string strVID, std::string strPID, std::vector<tagCommonDeviceInfo>& vecIn,
+                                         std::vector<tagCommonDeviceInfo>& vecOut, std::string strVersion)
+{
+    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
+        return IdsMatch(info, strVID, strPID, strVersion);
+    });
+}

@@ -1,0 +1,1 @@
+inkvale_add_test(tst_commondevice SOURCES tst_commondevice.cpp LIBS inkvale_common)

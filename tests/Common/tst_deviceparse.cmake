@@ -1,0 +1,1 @@
+inkvale_add_test(tst_deviceparse SOURCES tst_deviceparse.cpp LIBS inkvale_common)
