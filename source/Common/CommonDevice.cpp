@@ -1,10 +1,10 @@
 #include "CommonDevice.h"
 
+#include "filepro.h"
 #include "stringpro.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,39 +26,6 @@ const size_t s_nPrintLimit = 2047;
 // EnumFiles kinds.
 const int s_iKindFiles = 1;
 const int s_iKindLinks = 4;
-
-// Until the shared file helpers land: folder listing and one-read attribute load.
-int ListFolder(const std::string& strFolder, std::vector<std::string>& vecOut, int iKinds, bool bRecursive)
-{
-    DIR* pDir = opendir(strFolder.c_str());
-    if (!pDir)
-        return -988;
-    int iResult = 0;
-    while (dirent* pEntry = readdir(pDir)) {
-        const std::string strName = pEntry->d_name;
-        if ((iKinds & 1) && (pEntry->d_type == DT_REG || pEntry->d_type == DT_CHR))
-            vecOut.push_back(strFolder + strName);
-        else if ((iKinds & 4) && (pEntry->d_type == DT_LNK || pEntry->d_type == DT_WHT))
-            vecOut.push_back(strFolder + strName);
-        else if (pEntry->d_type == DT_DIR && strName != "." && strName != ".." && bRecursive) {
-            iResult = ListFolder(strFolder + strName + "/", vecOut, iKinds, bRecursive);
-            if (iResult != 0)
-                break;
-        }
-    }
-    closedir(pDir);
-    return iResult;
-}
-
-int LoadValue(const std::string& strPath, char* pBuffer, size_t nCapacity)
-{
-    const int iFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (iFd < 0)
-        return -995;
-    const ssize_t nRead = ::read(iFd, pBuffer, nCapacity);
-    ::close(iFd);
-    return nRead < 1 ? -994 : 0;
-}
 
 bool VersionPasses(const tagCommonDeviceInfo& info, const std::string& strVersion)
 {
@@ -249,7 +216,7 @@ void SaveListCopy(const char* pBytes, size_t nLength)
 bool ReadUsbFolder(const std::string& strFolder, tagCommonDeviceInfo& info)
 {
     std::vector<std::string> vecFiles;
-    if (ListFolder(strFolder + "/", vecFiles, s_iKindFiles, false) != 0 || vecFiles.empty())
+    if (CFilePro::EnumFiles(strFolder + "/", vecFiles, s_iKindFiles, false) != 0 || vecFiles.empty())
         return false;
     for (const std::string& strFile : vecFiles) {
         std::string* pField = nullptr;
@@ -265,7 +232,7 @@ bool ReadUsbFolder(const std::string& strFolder, tagCommonDeviceInfo& info)
         }
         if (pField) {
             char szValue[s_nValueBuffer] = {};
-            if (LoadValue(strFile, szValue, sizeof(szValue) - 1) == 0) {
+            if (CFilePro::LoadFile(strFile, szValue, sizeof(szValue) - 1) == 0) {
                 *pField = CStringPro::TrimString(szValue);
                 if (bName)
                     info.strAlias1 = info.strAlias2 = info.strDeviceName;
@@ -299,34 +266,39 @@ void CCommonDevice::ParseInputDevices(const std::string& strText, const std::vec
 void CCommonDevice::EnumDevices()
 {
     m_vecDevices.clear();
-    if (::access(s_szInputList, F_OK) != 0)
+
+    CFilePro fileList(s_szInputList);
+    if (!fileList.exists()) {
         return;
+    }
 
     // Zeroed with room for a terminator behind the longest text kept.
     std::vector<char> vecBuffer(s_nListCapacity + 1, '\0');
-    const int iList = ::open(s_szInputList, O_RDONLY | O_CLOEXEC);
-    if (iList >= 0) {
+    if (fileList.open(1)) {
         size_t nTotal = 0;
         while (nTotal <= s_nReadLimit) {
-            const ssize_t nRead = ::read(iList, vecBuffer.data() + nTotal, s_nReadPiece);
+            const long nRead = fileList.read(vecBuffer.data() + nTotal, s_nReadPiece);
             if (nRead <= 0)
                 break;
             nTotal += static_cast<size_t>(nRead);
         }
-        ::close(iList);
+        fileList.close();
         SaveListCopy(vecBuffer.data(), nTotal);
 
         std::vector<std::string> vecBlocks;
-        if (CStringPro::SplitString(std::string(vecBuffer.data()), "\n\n", vecBlocks, false) == 0)
+        if (CStringPro::SplitString(std::string(vecBuffer.data()), "\n\n", vecBlocks, false) == 0) {
             return;
+        }
         std::vector<std::string> vecLinks;
-        if (ListFolder(s_szDevRoot, vecLinks, s_iKindLinks, true) != 0)
+        const int iListed = CFilePro::EnumFiles(s_szDevRoot, vecLinks, s_iKindLinks, true);
+        if (iListed != 0) {
             return;
+        }
         ParseBlocks(vecBlocks, vecLinks, ReadLinkTarget, PrintToStdout, m_vecDevices);
     }
 
     std::vector<std::string> vecUsb;
-    if (ListFolder(s_szUsbRoot, vecUsb, s_iKindLinks, false) != 0)
+    if (CFilePro::EnumFiles(s_szUsbRoot, vecUsb, s_iKindLinks, false) != 0)
         return;
     for (const std::string& strFolder : vecUsb) {
         tagCommonDeviceInfo info;
