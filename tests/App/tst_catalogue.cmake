@@ -1,0 +1,1 @@
+inkvale_add_test(tst_catalogue SOURCES tst_catalogue.cpp LIBS inkvale_shell)

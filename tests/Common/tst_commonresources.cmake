@@ -1,0 +1,1 @@
+inkvale_add_test(tst_commonresources SOURCES tst_commonresources.cpp LIBS inkvale_common)
