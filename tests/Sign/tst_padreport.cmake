@@ -1,0 +1,1 @@
+inkvale_add_test(tst_padreport SOURCES tst_padreport.cpp LIBS inkvale_sign PkgConfig::HIDAPI)
