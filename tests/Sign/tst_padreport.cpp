@@ -1,6 +1,7 @@
 // Report decoding of the pad driver: the five report layouts, checked on buffers of the exact report
 // length and, through the fake pad, on the driver's own read path.
-#include "hidsigndevice.h"
+#include "fakehid.h"
+#include "padprobe.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -8,29 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Gives the test the decoders and the state that a pad found by the table would have set.
-class CProbeDevice : public CHIDSignDevice
-{
-public:
-    static bool Decode(int iType, const std::vector<unsigned char>& vecReport, int& x, int& y, int& pressure)
-    {
-        const unsigned char* pReport = vecReport.data();
-        const int iLength = static_cast<int>(vecReport.size());
-        switch (iType) {
-        case 0:
-            return DecodeTarvek(pReport, iLength, x, y, pressure);
-        case 2:
-            return DecodeTarvekXR4(pReport, iLength, x, y, pressure);
-        case 3:
-            return DecodeTarvekV7Q3(pReport, iLength, x, y, pressure);
-        case 4:
-            return DecodePembry(pReport, iLength, x, y, pressure);
-        default:
-            return DecodeQuillmere(pReport, iLength, x, y, pressure);
-        }
-    }
-};
 
 std::vector<unsigned char> Bytes(const QByteArray& hex)
 {
@@ -135,6 +113,18 @@ QByteArray Describe(int iType, const std::vector<unsigned char>& vecReport)
         + QByteArray(reinterpret_cast<const char*>(vecReport.data()), iShown).toHex(' ');
 }
 
+constexpr unsigned short kPid = 0x3F81;
+constexpr int kUntouched = -77;
+
+std::string ScriptLine(const std::vector<unsigned char>& vecReport)
+{
+    // The fake answers an empty step with nothing waiting, which is what a 0-byte read is.
+    if (vecReport.empty())
+        return "wait 1\n";
+    return QByteArray(reinterpret_cast<const char*>(vecReport.data()), int(vecReport.size())).toHex(' ').toStdString()
+        + "\n";
+}
+
 } // namespace
 
 class TestPadReport : public QObject
@@ -142,10 +132,20 @@ class TestPadReport : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void layoutDecodesOrRefuses_data();
     void layoutDecodesOrRefuses();
+    void readDataReportsWhatWasRead_data();
+    void readDataReportsWhatWasRead();
+    void oneReportPerRead();
     void randomReportsMatchReference();
 };
+
+void TestPadReport::init()
+{
+    FakeHid::Reset();
+    FakeHid::SetPad(0x1D6A, kPid);
+}
 
 void TestPadReport::layoutDecodesOrRefuses_data()
 {
@@ -206,19 +206,97 @@ void TestPadReport::layoutDecodesOrRefuses()
 
     // A buffer of exactly the report's length: a read past it is a sanitizer fault.
     const std::vector<unsigned char> vecReport = Bytes(report);
-    int iX = 0, iY = 0, iPressure = 0;
-    QCOMPARE(CProbeDevice::Decode(type, vecReport, iX, iY, iPressure), accepted);
+    int iX = kUntouched, iY = kUntouched, iPressure = kUntouched;
+    QCOMPARE(CPadProbe::Decode(type, vecReport, iX, iY, iPressure), accepted);
     if (accepted) {
         QCOMPARE(iX, x);
         QCOMPARE(iY, y);
         QCOMPARE(iPressure, pressure);
     }
+
+    // The same report through the driver's read path: a refused one leaves a zero sample.
+    CPadProbe device;
+    QCOMPARE(device.OpenAs(kPid, type), 0);
+    QVERIFY(FakeHid::SetScript(ScriptLine(vecReport)));
+    int iRead = kUntouched;
+    iX = iY = iPressure = kUntouched;
+    QCOMPARE(device.ReadData(iX, iY, iPressure, iRead), accepted);
+    QCOMPARE(iRead, int(vecReport.size()));
+    QCOMPARE(iX, accepted ? x : 0);
+    QCOMPARE(iY, accepted ? y : 0);
+    QCOMPARE(iPressure, accepted ? pressure : 0);
+}
+
+void TestPadReport::readDataReportsWhatWasRead_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("decoded");
+    QTest::addColumn<int>("readResult");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("reads");
+
+    const QByteArray quill = "02 34 12 78 56 00 00 08";
+    QTest::newRow("nothing waiting") << true << 1 << QByteArray("wait 1") << false << 0 << 0 << 1;
+    QTest::newRow("read error") << true << 1 << QByteArray("error") << false << -1 << 0 << 1;
+    QTest::newRow("refused report gives its length") << true << 1 << QByteArray("01 34 12 78 56 00 00 08 00 00") << false << 10 << 0 << 1;
+    QTest::newRow("type 5 reads quillmere reports") << true << 5 << quill << true << 8 << 0x1234 << 1;
+    QTest::newRow("type 11 reads quillmere reports") << true << 11 << quill << true << 8 << 0x1234 << 1;
+    QTest::newRow("256 bytes asked for") << true << 1 << (quill + QByteArray(" 00").repeated(292)) << true << 256 << 0x1234 << 1;
+    QTest::newRow("1024 bytes asked for by pembry") << true << 4 << QByteArray("00 01 34 12 78 56 00 04" + QByteArray(" 00").repeated(1092)) << true << 1024 << 0x1234 << 1;
+    QTest::newRow("type -1 touches nothing") << true << -1 << quill << false << kUntouched << kUntouched << 0;
+    QTest::newRow("type 12 touches nothing") << true << 12 << quill << false << kUntouched << kUntouched << 0;
+    QTest::newRow("closed pad touches nothing") << false << 1 << quill << false << kUntouched << kUntouched << 0;
+}
+
+void TestPadReport::readDataReportsWhatWasRead()
+{
+    QFETCH(bool, open);
+    QFETCH(int, type);
+    QFETCH(QByteArray, script);
+    QFETCH(bool, decoded);
+    QFETCH(int, readResult);
+    QFETCH(int, x);
+    QFETCH(int, reads);
+
+    CPadProbe device;
+    if (open)
+        QCOMPARE(device.OpenAs(kPid, type), 0);
+    else
+        device.SetIds(kPid, type);
+    QVERIFY(FakeHid::SetScript(script.toStdString()));
+
+    int iX = kUntouched, iY = kUntouched, iPressure = kUntouched, iRead = kUntouched;
+    QCOMPARE(device.ReadData(iX, iY, iPressure, iRead), decoded);
+    QCOMPARE(iRead, readResult);
+    QCOMPARE(iX, x);
+    QCOMPARE(FakeHid::CallCount("hid_read"), reads);
+}
+
+void TestPadReport::oneReportPerRead()
+{
+    CPadProbe device;
+    QCOMPARE(device.OpenAs(kPid, 1), 0);
+    QVERIFY(FakeHid::SetScript("02 01 00 02 00 00 03 00\n02 04 00 05 00 00 06 00\n"));
+
+    int iX = 0, iY = 0, iPressure = 0, iRead = 0;
+    QVERIFY(device.ReadData(iX, iY, iPressure, iRead));
+    QCOMPARE(QVector<int>({iX, iY, iPressure, iRead}), QVector<int>({1, 2, 3, 8}));
+    QCOMPARE(FakeHid::CallCount("hid_read"), 1);
+    QVERIFY(device.ReadData(iX, iY, iPressure, iRead));
+    QCOMPARE(QVector<int>({iX, iY, iPressure, iRead}), QVector<int>({4, 5, 6, 8}));
+    QVERIFY(!device.ReadData(iX, iY, iPressure, iRead));
+    QCOMPARE(iRead, 0);
+    QCOMPARE(FakeHid::CallCount("hid_read"), 3);
 }
 
 void TestPadReport::randomReportsMatchReference()
 {
     QRandomGenerator random(20261216);
     for (const ReferenceLayout& layout : Layouts()) {
+        std::vector<std::vector<unsigned char>> vecReports;
+        std::string strScript;
         for (int iRound = 0; iRound < 3000; ++iRound) {
             // Short reports and sparse bytes reach the length and content tests often.
             const int iLength = random.bounded(2) ? random.bounded(17) : random.bounded(layout.iBufferSize + 1);
@@ -229,17 +307,34 @@ void TestPadReport::randomReportsMatchReference()
                 vecReport[0] = 2;
             if (iLength > 5 && random.bounded(4) == 0)
                 vecReport[5] = static_cast<unsigned char>(random.bounded(16) * 16 + 3);
+            strScript += ScriptLine(vecReport);
+            vecReports.push_back(std::move(vecReport));
+        }
 
+        CPadProbe device;
+        QCOMPARE(device.OpenAs(kPid, layout.iType), 0);
+        QVERIFY(FakeHid::SetScript(strScript));
+        for (const std::vector<unsigned char>& vecReport : vecReports) {
             const Sample expected = ReferenceDecode(layout, vecReport);
-            Sample decoded;
-            decoded.bAccepted = CProbeDevice::Decode(layout.iType, vecReport, decoded.x, decoded.y, decoded.pressure);
             const QByteArray what = Describe(layout.iType, vecReport);
+
+            Sample decoded;
+            decoded.bAccepted = CPadProbe::Decode(layout.iType, vecReport, decoded.x, decoded.y, decoded.pressure);
             QVERIFY2(decoded.bAccepted == expected.bAccepted, what.constData());
             if (expected.bAccepted) {
                 QVERIFY2(decoded.x == expected.x && decoded.y == expected.y && decoded.pressure == expected.pressure,
                          what.constData());
             }
+
+            Sample read;
+            int iRead = kUntouched;
+            read.bAccepted = device.ReadData(read.x, read.y, read.pressure, iRead);
+            QVERIFY2(iRead == int(vecReport.size()), what.constData());
+            QVERIFY2(read.bAccepted == expected.bAccepted && read.x == expected.x && read.y == expected.y
+                         && read.pressure == expected.pressure,
+                     what.constData());
         }
+        QVERIFY(FakeHid::ScriptDone());
     }
 }
 
