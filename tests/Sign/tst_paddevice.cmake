@@ -1,1 +1,1 @@
-inkvale_add_test(tst_paddevice SOURCES tst_paddevice.cpp LIBS inkvale_sign inkvale_fakehid)
+inkvale_add_test(tst_paddevice SOURCES tst_paddevice.cpp LIBS inkvale_sign FAKE_PAD)

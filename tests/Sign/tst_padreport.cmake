@@ -1,1 +1,1 @@
-inkvale_add_test(tst_padreport SOURCES tst_padreport.cpp LIBS inkvale_sign inkvale_fakehid)
+inkvale_add_test(tst_padreport SOURCES tst_padreport.cpp LIBS inkvale_sign FAKE_PAD)
