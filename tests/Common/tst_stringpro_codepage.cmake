@@ -1,0 +1,1 @@
+inkvale_add_test(tst_stringpro_codepage SOURCES tst_stringpro_codepage.cpp LIBS inkvale_common)

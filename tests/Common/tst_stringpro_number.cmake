@@ -1,0 +1,1 @@
+inkvale_add_test(tst_stringpro_number SOURCES tst_stringpro_number.cpp LIBS inkvale_common)
