@@ -1,1 +1,2 @@
-inkvale_add_test(tst_commontool SOURCES tst_commontool.cpp LIBS inkvale_common)
+inkvale_add_test(tst_commontool SOURCES tst_commontool.cpp LIBS inkvale_common
+                 ENVIRONMENT TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tsan-qt.supp)

@@ -3,13 +3,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <set>
 #include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -35,6 +40,23 @@ private:
     QByteArray m_strName;
     bool m_bWasSet;
     QByteArray m_strOld;
+};
+
+// Ends and reaps a child process when the test leaves.
+class CChild
+{
+public:
+    explicit CChild(pid_t pid) : m_pid(pid) {}
+    ~CChild()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    CChild(const CChild&) = delete;
+    CChild& operator=(const CChild&) = delete;
+
+private:
+    pid_t m_pid;
 };
 
 QString FileNameOf(const std::string& strPath)
@@ -253,20 +275,20 @@ void TestCommonTool::searchRunningApp_nameIsLiteral()
     QVERIFY(dir.isValid());
     const QString strProgram = dir.filePath(name);
     QVERIFY(QFile::link("/bin/sleep", strProgram));
-    QProcess process;
-    process.setProgram(strProgram);
-    process.setArguments({"60"});
-    process.start();
-    QVERIFY(process.waitForStarted());
-    const auto nPid = static_cast<unsigned long>(process.processId());
+    // glibc's posix_spawn returns only once the child has run exec, so its new name is visible at once.
+    const QByteArray strProgramBytes = QFile::encodeName(strProgram);
+    char szSeconds[] = "60";
+    char* argv[] = {const_cast<char*>(strProgramBytes.constData()), szSeconds, nullptr};
+    pid_t pid = 0;
+    QCOMPARE(posix_spawn(&pid, strProgramBytes.constData(), nullptr, nullptr, argv, environ), 0);
+    const CChild child(pid);
+    const auto nPid = static_cast<unsigned long>(pid);
 
     const QString strOldCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     std::vector<unsigned long> vecPids {12345};
     const int iFound = CCommonTool::SearchRunningApp(QFile::encodeName(name).constData(), vecPids);
     QDir::setCurrent(strOldCurrent);
-    process.kill();
-    process.waitForFinished();
 
     QCOMPARE(static_cast<unsigned long>(iFound), nPid);
     QCOMPARE(vecPids, std::vector<unsigned long> {nPid});
