@@ -1,6 +1,7 @@
 #include "commontool.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
