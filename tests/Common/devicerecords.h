@@ -26,6 +26,16 @@ inline QVector<QStringList> DeviceRows(const std::vector<tagCommonDeviceInfo>& v
     return rows;
 }
 
+// Record by record, so a mismatch shows the record and the field that differ.
+#define COMPARE_ROWS(actualRows, expectedRows)                                                        \
+    do {                                                                                              \
+        const QVector<QStringList> actual_ = (actualRows);                                            \
+        const QVector<QStringList> expected_ = (expectedRows);                                        \
+        for (int i_ = 0; i_ < qMax(actual_.size(), expected_.size()); ++i_)                           \
+            QCOMPARE(QString::number(i_) + ": " + actual_.value(i_).join(" | "),                      \
+                     QString::number(i_) + ": " + expected_.value(i_).join(" | "));                   \
+    } while (false)
+
 // An input device as the enumeration builds it: the name fills the three aliases.
 inline QStringList InputRow(const QString& strName, const QString& strPhys, const QString& strClass,
                             const QString& strPath, const QString& strVID, const QString& strPID,

@@ -102,7 +102,7 @@ void TestCommonDevice::filter_keeps_passing_records_in_order()
     QVector<QStringList> expected;
     for (int i : kept)
         expected.append(DeviceFields(vecIn[i]));
-    QCOMPARE(DeviceRows(vecOut), expected);
+    COMPARE_ROWS(DeviceRows(vecOut), expected);
     QCOMPARE(DeviceRows(vecIn), DeviceRows(SampleList()));
 }
 

@@ -1,7 +1,11 @@
 #include "CommonDevice.h"
 #include "devicerecords.h"
+#include "machinefixtures.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <unistd.h>
 
 using Rows = QVector<QStringList>;
 using Links = QMap<QString, QString>; // link path -> target ("" when unreadable)
@@ -77,6 +81,8 @@ private slots:
     void input_blocks_become_records_data();
     void input_blocks_become_records();
     void printed_lines_stay_within_limit();
+    void machine_lists_parse_alike_in_any_link_order_data();
+    void machine_lists_parse_alike_in_any_link_order();
 };
 
 void TestDeviceParse::input_blocks_become_records_data()
@@ -189,7 +195,7 @@ void TestDeviceParse::input_blocks_become_records()
     QFETCH(QString, printed);
 
     const ParseResult result = Parse(text, order, links);
-    QCOMPARE(result.rows, expected);
+    COMPARE_ROWS(result.rows, expected);
     QCOMPARE(result.printed, printed);
 }
 
@@ -204,6 +210,56 @@ void TestDeviceParse::printed_lines_stay_within_limit()
     const QString strFull = Lines(strByPath, strTarget, "/dev/" + QString(1000, 'y'));
     QCOMPARE(result.printed, strFull.left(2047));
     QCOMPARE(result.rows.value(0).value(6), "/dev/" + QString(1000, 'y'));
+}
+
+void TestDeviceParse::machine_lists_parse_alike_in_any_link_order_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<Rows>("expected");
+    QTest::addColumn<QString>("printed");
+    for (const MachineExpectation& machine : MachineExpectations()) {
+        for (bool bReversed : {false, true}) {
+            QTest::newRow(qPrintable(machine.strFixture + (bReversed ? " reversed" : "")))
+                << machine.strFixture << bReversed << machine.inputRows << machine.strPrinted;
+        }
+    }
+}
+
+// The fixtures' links must resolve the same whatever order a file system lists them in.
+void TestDeviceParse::machine_lists_parse_alike_in_any_link_order()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, reversed);
+    QFETCH(Rows, expected);
+    QFETCH(QString, printed);
+
+    const QString strRoot = qEnvironmentVariable("INKVALE_SOURCE_DIR") + "/tests/fixtures/" + fixture;
+    QFile fileList(strRoot + "/proc/bus/input/devices");
+    QVERIFY2(fileList.open(QIODevice::ReadOnly), qPrintable(fileList.fileName()));
+    const QString strText = QString::fromUtf8(fileList.readAll());
+
+    QStringList listLinks;
+    Links links;
+    QDirIterator it(strRoot + "/dev", QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString strPath = it.next();
+        if (!it.fileInfo().isSymLink())
+            continue;
+        char szTarget[1024] = {};
+        QVERIFY(::readlink(QFile::encodeName(strPath).constData(), szTarget, sizeof(szTarget) - 1) > 0);
+        const QString strLink = "/dev" + strPath.mid(strRoot.size() + 4);
+        listLinks << strLink;
+        links.insert(strLink, QString::fromUtf8(szTarget));
+    }
+    std::sort(listLinks.begin(), listLinks.end());
+    if (reversed)
+        std::reverse(listLinks.begin(), listLinks.end());
+
+    const ParseResult result = Parse(strText, listLinks, links);
+    COMPARE_ROWS(result.rows, expected);
+    QCOMPARE(result.printed, printed);
 }
 
 QTEST_APPLESS_MAIN(TestDeviceParse)
