@@ -4,6 +4,8 @@
 #include "stringpro.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,23 +195,42 @@ void PrintToStdout(const std::string& strLines)
 }
 
 // The copy sits in the world-writable /tmp: a link planted at the folder or at the file must not
-// redirect the write, so neither is followed and anything but a regular file is left alone.
+// redirect the write, so the copy is skipped then. It is written beside its name and renamed into
+// place, so a failed write leaves the former copy whole.
 void SaveListCopy(const char* pBytes, size_t nLength)
 {
+    if (nLength == 0)
+        return;
     ::mkdir(s_szCopyFolder, 0755);
     const int iDir = ::open(s_szCopyFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (iDir < 0)
         return;
-    const int iFd = ::openat(iDir, s_szCopyName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0777);
-    ::close(iDir);
-    if (iFd < 0)
-        return;
     struct stat st {};
-    if (::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(iFd, 0) == 0 && nLength > 0) {
-        const ssize_t nWritten = ::write(iFd, pBytes, nLength);
-        (void)nWritten;
+    if (::fstatat(iDir, s_szCopyName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(iDir);
+        return;
     }
-    ::close(iFd);
+    static std::atomic<unsigned int> s_nSerial {0};
+    const std::string strTemp =
+        std::string(s_szCopyName) + ".~" + std::to_string(::getpid()) + "." + std::to_string(s_nSerial++);
+    const int iFd = ::openat(iDir, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
+    if (iFd < 0) {
+        ::close(iDir);
+        return;
+    }
+    size_t nDone = 0;
+    while (nDone < nLength) {
+        const ssize_t nWritten = ::write(iFd, pBytes + nDone, nLength - nDone);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            break;
+        nDone += static_cast<size_t>(nWritten);
+    }
+    const bool bClosed = ::close(iFd) == 0;
+    if (nDone != nLength || !bClosed || ::renameat(iDir, strTemp.c_str(), iDir, s_szCopyName) != 0)
+        ::unlinkat(iDir, strTemp.c_str(), 0);
+    ::close(iDir);
 }
 
 // Ids and name of one USB device folder; false when they are not all found.

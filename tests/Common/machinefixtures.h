@@ -7,12 +7,15 @@
 #include <QString>
 #include <QVector>
 
+// Folders that may give a USB record (the first one listed does), and the record.
+using UsbRows = QVector<QPair<QStringList, QStringList>>;
+
 // What enumerating each machine under tests/fixtures/ must give.
 struct MachineExpectation
 {
     QString strFixture;
     QVector<QStringList> inputRows;            // in block order
-    QVector<QPair<QStringList, QStringList>> usbRows; // folders that may give the record, the record
+    UsbRows usbRows;
     QString strPrinted;                        // standard output, CR LF included
 };
 
@@ -51,7 +54,7 @@ inline QVector<MachineExpectation> MachineExpectations()
     const QString strPadByPath = "/dev/input/by-path/pci-0000:00:14.0-usb-0:2:1.0-event-mouse";
 
     MachineExpectation desktop;
-    desktop.strFixture = "desktop-pad";
+    desktop.strFixture = "desktop-with-pad";
     desktop.inputRows = {
         InputRow("Power Button", "PNP0C0C/button/input0", "", "", "0000", "0001", "0000", strPowerSysfs),
         InputRow("PC Speaker", "isa0061/input0", "", "", "001f", "0001", "0100", "/devices/platform/pcspkr/input/input1"),
