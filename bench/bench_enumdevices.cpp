@@ -1,0 +1,149 @@
+#include "CommonDevice.h"
+#include "fixturemount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const int s_iInputDevices = 48;
+const int s_iUsbDevices = 32; // plus four root hubs
+
+bool WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(strPath).path());
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool MakeLink(const QString& strPath, const QString& strTarget)
+{
+    QDir().mkpath(QFileInfo(strPath).path());
+    return ::symlink(QFile::encodeName(strTarget).constData(), QFile::encodeName(strPath).constData()) == 0;
+}
+
+bool AddUsbFolder(const QString& strRoot, const QString& strName, const QString& strDevPath, const QString& strVID,
+                  const QString& strPID, const QString& strProduct)
+{
+    const QString strFolder = strRoot + "/sys/devices/" + strDevPath;
+    const QStringList listPlain{"authorized", "bConfigurationValue", "bDeviceClass", "bDeviceProtocol",
+                                "bDeviceSubClass", "bMaxPacketSize0", "bMaxPower", "bNumConfigurations",
+                                "bNumInterfaces", "bcdDevice", "bmAttributes", "busnum", "devnum", "devpath",
+                                "maxchild", "quirks", "removable", "speed", "urbnum", "version"};
+    bool bOk = true;
+    for (const QString& strAttr : listPlain)
+        bOk = bOk && WriteFile(strFolder + "/" + strAttr, "0\n");
+    return bOk && WriteFile(strFolder + "/idVendor", strVID.toUtf8() + "\n")
+        && WriteFile(strFolder + "/idProduct", strPID.toUtf8() + "\n")
+        && WriteFile(strFolder + "/manufacturer", "Generic\n") && WriteFile(strFolder + "/product", strProduct.toUtf8() + "\n")
+        && WriteFile(strFolder + "/serial", strName.toUtf8() + "\n")
+        && MakeLink(strRoot + "/sys/bus/usb/devices/" + strName, "../../../devices/" + strDevPath);
+}
+
+// A busy desktop: many HID interfaces on two controllers, disks, serial adapters and the character
+// device links udev makes.
+bool BuildMachine(const QString& strRoot)
+{
+    QByteArray list;
+    bool bOk = true;
+    for (int i = 0; i < s_iInputDevices; ++i) {
+        const int iPort = i / 2 + 1;
+        const QString strIfc = QString("1.%1").arg(i % 2);
+        const QString strPid = QString("%1").arg(0xc300 + i, 4, 16, QChar('0'));
+        const QString strName = QString("Vendor%1 HID Device %2").arg(i % 7).arg(i);
+        const QString strSysfs = QString("/devices/pci0000:00/0000:00:14.0/usb1/1-%1/1-%1:%2/0003:046D:%3.%4/input/input%5")
+                                     .arg(iPort).arg(strIfc).arg(strPid.toUpper()).arg(i + 1, 4, 16, QChar('0')).arg(i + 10);
+        list += QString("I: Bus=0003 Vendor=046d Product=%1 Version=0111\n"
+                        "N: Name=\"%2\"\n"
+                        "P: Phys=usb-0000:00:14.0-%3/input%4\n"
+                        "S: Sysfs=%5\n"
+                        "U: Uniq=\n"
+                        "H: Handlers=sysrq kbd leds event%6\n"
+                        "B: PROP=0\nB: EV=120013\nB: KEY=1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe\n"
+                        "B: MSC=10\nB: LED=7\n\n")
+                    .arg(strPid, strName).arg(iPort).arg(i % 2).arg(strSysfs).arg(i)
+                    .toUtf8();
+        const QString strEvent = QString("event%1").arg(i);
+        const QString strLinkName = QString("pci-0000:00:14.0-usb-0:%1:%2-event-%3").arg(iPort).arg(strIfc).arg(i % 2 ? "mouse" : "kbd");
+        bOk = bOk && WriteFile(strRoot + "/dev/input/" + strEvent, QByteArray())
+            && MakeLink(strRoot + "/dev/input/by-path/" + strLinkName, "../" + strEvent)
+            && MakeLink(strRoot + "/dev/input/by-id/usb-" + QString(strName).replace(' ', '_') + "-event-if0" + QString::number(i % 2),
+                        "../" + strEvent);
+    }
+    bOk = bOk && WriteFile(strRoot + "/proc/bus/input/devices", list);
+    for (int i = 0; i < 160; ++i)
+        bOk = bOk && MakeLink(strRoot + QString("/dev/char/4:%1").arg(i), QString("../tty%1").arg(i));
+    for (int i = 0; i < s_iInputDevices; ++i)
+        bOk = bOk && MakeLink(strRoot + QString("/dev/char/13:%1").arg(64 + i), QString("../input/event%1").arg(i));
+    for (int i = 0; i < 40; ++i) {
+        const QString strDisk = QString("../../sd%1").arg(QChar('a' + i / 8));
+        bOk = bOk && MakeLink(strRoot + QString("/dev/disk/by-id/ata-Disk_Serial%1-part%2").arg(i / 8).arg(i % 8), strDisk)
+            && MakeLink(strRoot + QString("/dev/disk/by-path/pci-0000:00:17.0-ata-%1-part%2").arg(i / 8 + 1).arg(i % 8), strDisk)
+            && MakeLink(strRoot + QString("/dev/disk/by-uuid/%1-4e2a-9c1b-00000000%2").arg(0x1000 + i, 8, 16, QChar('0')).arg(i, 4, 10, QChar('0')), strDisk);
+    }
+    for (int i = 0; i < 4; ++i) {
+        bOk = bOk && AddUsbFolder(strRoot, QString("usb%1").arg(i + 1),
+                                  QString("pci0000:00/0000:00:%1.0/usb%2").arg(14 + i).arg(i + 1), "1d6b",
+                                  i % 2 ? "0003" : "0002", "xHCI Host Controller");
+    }
+    for (int i = 0; i < s_iUsbDevices; ++i) {
+        const QString strName = QString("1-%1").arg(i + 1);
+        // The first 24 carry the input devices' ids and are dropped as duplicates.
+        const QString strPid = QString("%1").arg(i < 24 ? 0xc300 + 2 * i : 0x5500 + i, 4, 16, QChar('0'));
+        bOk = bOk && AddUsbFolder(strRoot, strName, "pci0000:00/0000:00:14.0/usb1/" + strName, i < 24 ? "046d" : "0781",
+                                  strPid, QString("Device %1").arg(i));
+    }
+    return bOk;
+}
+
+void BM_EnumDevices(benchmark::State& state)
+{
+    // The enumeration prints its resolved links; keep them out of the report.
+    fflush(stdout);
+    const int iSaved = ::dup(STDOUT_FILENO);
+    const int iNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(iNull, STDOUT_FILENO);
+    size_t nDevices = 0;
+    for (auto _ : state) {
+        CCommonDevice device;
+        device.EnumDevices();
+        std::vector<tagCommonDeviceInfo> vecDevices;
+        device.GetDevices(vecDevices);
+        nDevices = vecDevices.size();
+        benchmark::DoNotOptimize(nDevices);
+    }
+    fflush(stdout);
+    ::dup2(iSaved, STDOUT_FILENO);
+    ::close(iSaved);
+    ::close(iNull);
+    state.counters["devices"] = double(nDevices);
+}
+BENCHMARK(BM_EnumDevices)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir machine;
+    if (!machine.isValid() || !BuildMachine(machine.path())) {
+        fprintf(stderr, "bench_enumdevices: cannot build the machine fixture\n");
+        return 1;
+    }
+    CFixtureMount mount(machine.path());
+    if (!mount.IsMounted()) {
+        fprintf(stderr, "bench_enumdevices: %s\n", qPrintable(mount.ErrorString()));
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

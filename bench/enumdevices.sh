@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# EnumDevices on a machine with 48 input devices, over 400 entries under /dev and 36 USB folders,
+# put at the real paths in a private mount namespace (needs root; skipped without it).
+set -euo pipefail
+build=$1
+if [ "$(id -u)" -ne 0 ]; then
+  echo "enumdevices: skipped, needs root for a private mount namespace"
+  exit 0
+fi
+exec bash "$(dirname "$0")/../tests/support/with-mount-namespace.sh" "$build/bench/bench_enumdevices" \
+  --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
