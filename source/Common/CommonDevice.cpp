@@ -1,5 +1,6 @@
 #include "CommonDevice.h"
 
+#include "LogWriter.h"
 #include "filepro.h"
 #include "stringpro.h"
 
@@ -286,10 +287,14 @@ void CCommonDevice::ParseInputDevices(const std::string& strText, const std::vec
 
 void CCommonDevice::EnumDevices()
 {
+    const std::string strLabel = CFilePro(__FILE__).baseName() + "::" + __FUNCTION__;
+    CLogWriter* pLog = CLogWriter::GetInstance();
+    pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 41, "EnumDevices In");
     m_vecDevices.clear();
 
     CFilePro fileList(s_szInputList);
     if (!fileList.exists()) {
+        pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 134, "open devices file failed, can not get devices informations.");
         return;
     }
 
@@ -308,11 +313,13 @@ void CCommonDevice::EnumDevices()
 
         std::vector<std::string> vecBlocks;
         if (CStringPro::SplitString(std::string(vecBuffer.data()), "\n\n", vecBlocks, false) == 0) {
+            pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 179, "no devices.");
             return;
         }
         std::vector<std::string> vecLinks;
         const int iListed = CFilePro::EnumFiles(s_szDevRoot, vecLinks, s_iKindLinks, true);
         if (iListed != 0) {
+            pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 187, "enum device files failed, errID = %d.\n", iListed);
             return;
         }
         ParseBlocks(vecBlocks, vecLinks, ReadLinkTarget, PrintToStdout, m_vecDevices);

@@ -1,0 +1,1 @@
+inkvale_add_test(tst_enumdevices SOURCES tst_enumdevices.cpp LIBS inkvale_common MOUNT_NAMESPACE)
