@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,8 +120,8 @@ void tst_FixtureMount::machine_entries_stay_reachable()
     QStringList busBefore = Entries(QStringLiteral("/sys/bus"));
     busBefore.removeAll(QStringLiteral("usb"));
     const QByteArray handlers = ReadAll(QStringLiteral("/proc/bus/input/handlers"));
-    const bool bX11 = QFileInfo(QStringLiteral("/tmp/.X11-unix")).isDir();
-    const QStringList x11Before = Entries(QStringLiteral("/tmp/.X11-unix"));
+    struct stat stX11Before {};
+    const bool bX11 = ::stat("/tmp/.X11-unix", &stX11Before) == 0;
     QTemporaryDir earlier;
     QVERIFY(earlier.isValid());
 
@@ -144,8 +145,13 @@ void tst_FixtureMount::machine_entries_stay_reachable()
     QCOMPARE(urandom.read(8).size(), 8);
     QVERIFY(QFileInfo(QStringLiteral("/dev/pts")).isDir());
 
-    QCOMPARE(QFileInfo(QStringLiteral("/tmp/.X11-unix")).isDir(), bX11);
-    QCOMPARE(Entries(QStringLiteral("/tmp/.X11-unix")), x11Before);
+    // The X servers' socket folder is the machine's own (live, not a copy), so clients still connect.
+    struct stat stX11 {};
+    QCOMPARE(::stat("/tmp/.X11-unix", &stX11) == 0, bX11);
+    if (bX11) {
+        QCOMPARE(stX11.st_dev, stX11Before.st_dev);
+        QCOMPARE(stX11.st_ino, stX11Before.st_ino);
+    }
     QVERIFY(QFileInfo(earlier.path()).isDir());
     QVERIFY(QFile(earlier.filePath("note")).open(QIODevice::WriteOnly));
 }

@@ -20,4 +20,4 @@ if [ -z "$display" ]; then
   echo "with-xvfb: Xvfb did not start" >&2
   exit 1
 fi
-DISPLAY=":$display" "$@"
+DISPLAY=":$display" INKVALE_DESKTOP=one-screen "$@"
