@@ -1,0 +1,1 @@
+inkvale_add_test(tst_stringpro_host SOURCES tst_stringpro_host.cpp LIBS inkvale_common)
