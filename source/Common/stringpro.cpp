@@ -112,122 +112,161 @@ int SplitStringT(const S& strText, const S& strSeparator, std::vector<S>& vecPie
 }
 
 template <class S>
-bool BeginsWith(const S& strText, const S& strPart)
-{
-    return strText.size() >= strPart.size() && strText.compare(0, strPart.size(), strPart) == 0;
-}
-
-template <class S>
 bool EndsWith(const S& strText, const S& strPart)
 {
     return strText.size() >= strPart.size()
         && strText.compare(strText.size() - strPart.size(), strPart.size(), strPart) == 0;
 }
 
-// How mode 4 picks the place of its next search after a replacement.
+template <class S>
+S Reversed(const S& strText)
+{
+    return S(strText.rbegin(), strText.rend());
+}
+
+// Where the next search starts after a replacement.
 enum class ENextSearch
 {
-    AtReplacement, // the narrow twin: at the first element of the replacement just put
-    FromStart      // the wide twin: from position 0 again
+    AtReplacement, // at the first element of the replacement just put (narrow mode 4)
+    FromStart,     // from position 0 again (wide mode 4, mode 2)
+    AfterReplacement
 };
 
+// Replaces the first occurrence again and again, at most iLimit times (negative: no limit).
+// The text is kept as strLeft followed by strRightRev read backwards, with every search
+// starting at the seam, so a replacement costs its own length and not the text's: long
+// texts stay linear instead of quadratic.
 template <class S>
-S ReplaceEvery(S strText, const S& strSearch, const S& strReplace, ENextSearch eNext)
+S ReplaceForward(const S& strText, const S& strSearch, const S& strReplace, ENextSearch eNext,
+                 long long llLimit, bool bGuardGrowth)
 {
     using size_type = typename S::size_type;
     const size_type uiLen = strSearch.size();
-    // A replacement holding the search text would be found again at once: step over it.
-    const bool bStepOver = strReplace.find(strSearch) != S::npos;
-    // Searching from the start again, a longer replacement can keep forming new
-    // occurrences with the text before it (ab -> bbaa on aab grows without end). There an
-    // occurrence must take in at least one element of the caller's text, which bounds
-    // the replacements by the text's length.
-    const bool bGuardGrowth = eNext == ENextSearch::FromStart && !bStepOver
-        && strReplace.size() > uiLen;
-    std::vector<char> vecOwn;
+    const S strSearchRev = Reversed(strSearch);
+    const S strReplaceRev = Reversed(strReplace);
+    S strLeft;
+    strLeft.reserve(strText.size());
+    S strRightRev = Reversed(strText);
+    // With the growth guard every element carries whether it is the caller's own.
+    std::vector<char> vecLeftOwn, vecRightOwn;
     if (bGuardGrowth)
-        vecOwn.assign(strText.size(), 1);
+        vecRightOwn.assign(strText.size(), 1);
+    const auto HoldsOwn = [&](size_type uiAt) {
+        const auto itBegin = vecRightOwn.begin() + static_cast<std::ptrdiff_t>(uiAt);
+        const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(uiLen);
+        return std::find(itBegin, itEnd, 1) != itEnd;
+    };
+    const auto MoveToLeft = [&](size_type uiCount) {
+        for (size_type i = 0; i < uiCount; ++i)
+        {
+            strLeft.push_back(strRightRev.back());
+            strRightRev.pop_back();
+            if (bGuardGrowth)
+            {
+                vecLeftOwn.push_back(vecRightOwn.back());
+                vecRightOwn.pop_back();
+            }
+        }
+    };
 
-    size_type uiFrom = 0;
-    for (;;)
+    for (long long llDone = 0; llLimit < 0 || llDone < llLimit; ++llDone)
     {
-        size_type uiAt = strText.find(strSearch, uiFrom);
-        while (bGuardGrowth && uiAt != S::npos
-               && std::find(vecOwn.begin() + uiAt, vecOwn.begin() + uiAt + uiLen, 1)
-                   == vecOwn.begin() + uiAt + uiLen)
-            uiAt = strText.find(strSearch, uiAt + 1);
+        // The last occurrence in the reversed rest is the first one in the text.
+        size_type uiAt = strRightRev.rfind(strSearchRev);
+        while (bGuardGrowth && uiAt != S::npos && !HoldsOwn(uiAt))
+            uiAt = uiAt == 0 ? S::npos : strRightRev.rfind(strSearchRev, uiAt - 1);
         if (uiAt == S::npos)
             break;
-        strText.replace(uiAt, uiLen, strReplace);
+        MoveToLeft(strRightRev.size() - (uiAt + uiLen));
+        strRightRev.resize(uiAt);
         if (bGuardGrowth)
+            vecRightOwn.resize(uiAt);
+        if (eNext == ENextSearch::AfterReplacement)
         {
-            vecOwn.erase(vecOwn.begin() + uiAt, vecOwn.begin() + uiAt + uiLen);
-            vecOwn.insert(vecOwn.begin() + uiAt, strReplace.size(), 0);
+            strLeft += strReplace;
+            continue;
         }
-        if (bStepOver)
-            uiFrom = uiAt + strReplace.size();
-        else if (eNext == ENextSearch::AtReplacement)
-            uiFrom = uiAt;
-        else
-            // Same result as searching from 0: nothing before uiAt matched before, so a new
-            // occurrence must reach into the replacement.
-            uiFrom = uiAt >= uiLen ? uiAt - uiLen + 1 : 0;
+        strRightRev += strReplaceRev;
+        if (bGuardGrowth)
+            vecRightOwn.insert(vecRightOwn.end(), strReplace.size(), 0);
+        if (eNext == ENextSearch::FromStart)
+        {
+            // Same result as searching from 0: nothing before the replacement matched
+            // before, so a new occurrence must reach into it.
+            size_type uiBack = std::min(uiLen > 0 ? uiLen - 1 : 0, strLeft.size());
+            for (; uiBack > 0; --uiBack)
+            {
+                strRightRev.push_back(strLeft.back());
+                strLeft.pop_back();
+                if (bGuardGrowth)
+                {
+                    vecRightOwn.push_back(vecLeftOwn.back());
+                    vecLeftOwn.pop_back();
+                }
+            }
+        }
+    }
+    strLeft.append(strRightRev.rbegin(), strRightRev.rend());
+    return strLeft;
+}
+
+// Mode 1: replaces at the end while the text ends with the search text.
+template <class S>
+S ReplaceAtEnd(S strText, const S& strSearch, const S& strReplace)
+{
+    if (strSearch.empty())
+        return strText;
+    while (EndsWith(strText, strSearch))
+    {
+        strText.resize(strText.size() - strSearch.size());
+        strText += strReplace;
+        // A replacement that ends with the search text would be found again for ever.
+        if (EndsWith(strReplace, strSearch))
+            break;
     }
     return strText;
 }
 
 template <class S>
 S ReplaceT(S strText, const S& strSearch, const S& strReplace, int iMode, int iCount,
-           ENextSearch eNext)
+           ENextSearch eEveryNext)
 {
     if (strText.empty())
         return strText;
-    const auto uiLen = strSearch.size();
     switch (iMode)
     {
     case 0:
-        if (uiLen == 0)
-            return strText;
-        while (BeginsWith(strText, strSearch))
-        {
-            strText.replace(0, uiLen, strReplace);
-            // A replacement that begins with the search text would be found again for ever.
-            if (BeginsWith(strReplace, strSearch))
-                break;
-        }
-        return strText;
+        // The start of the text is the end of its mirror image.
+        return Reversed(ReplaceAtEnd(Reversed(strText), Reversed(strSearch), Reversed(strReplace)));
     case 1:
-        if (uiLen == 0)
-            return strText;
-        while (EndsWith(strText, strSearch))
-        {
-            strText.replace(strText.size() - uiLen, uiLen, strReplace);
-            if (EndsWith(strReplace, strSearch))
-                break;
-        }
-        return strText;
+        return ReplaceAtEnd(std::move(strText), strSearch, strReplace);
     case 2:
-        for (int i = 0; i < iCount; ++i)
-        {
-            const auto uiAt = strText.find(strSearch);
-            if (uiAt == S::npos)
-                break;
-            strText.replace(uiAt, uiLen, strReplace);
-        }
-        return strText;
-    case 3:
-        for (int i = 0; i < iCount; ++i)
-        {
-            const auto uiAt = strText.rfind(strSearch);
-            if (uiAt == S::npos)
-                break;
-            strText.replace(uiAt, uiLen, strReplace);
-        }
-        return strText;
-    case 4:
-        if (uiLen == 0)
+        if (iCount <= 0)
             return strText;
-        return ReplaceEvery(std::move(strText), strSearch, strReplace, eNext);
+        return ReplaceForward(strText, strSearch, strReplace, ENextSearch::FromStart, iCount,
+                              false);
+    case 3:
+        // The last occurrence is the first one of the mirror image.
+        if (iCount <= 0)
+            return strText;
+        return Reversed(ReplaceForward(Reversed(strText), Reversed(strSearch),
+                                       Reversed(strReplace), ENextSearch::FromStart, iCount,
+                                       false));
+    case 4:
+    {
+        if (strSearch.empty())
+            return strText;
+        // A replacement holding the search text would be found again at once: step over it.
+        if (strReplace.find(strSearch) != S::npos)
+            eEveryNext = ENextSearch::AfterReplacement;
+        // Searching from the start again, a longer replacement can keep forming new
+        // occurrences with the text before it (ab -> bbaa on aab grows without end). There
+        // an occurrence must take in at least one element of the caller's text, which
+        // bounds the replacements by the text's length.
+        const bool bGuardGrowth = eEveryNext == ENextSearch::FromStart
+            && strReplace.size() > strSearch.size();
+        return ReplaceForward(strText, strSearch, strReplace, eEveryNext, -1, bGuardGrowth);
+    }
     default:
         return strText;
     }
@@ -888,14 +927,17 @@ template <class T, class Ch>
 T ToIntegral(const std::basic_string<Ch>& strText, T def, int iBase, bool* pOk)
 {
     const Ch* pStart = strText.c_str();
-    // An invalid base leaves the end pointer unset; starting it at the text makes that
-    // "nothing taken".
     Ch* pEnd = const_cast<Ch*>(pStart);
-    T value;
-    if constexpr (std::is_signed<T>::value)
-        value = static_cast<T>(ParseSigned(pStart, &pEnd, iBase, T()));
-    else
-        value = static_cast<T>(ParseUnsigned(pStart, &pEnd, iBase, T()));
+    T value = 0;
+    // The platform leaves the end pointer unset for a base it refuses: such a base takes
+    // nothing, without asking it.
+    if (iBase == 0 || (iBase >= 2 && iBase <= 36))
+    {
+        if constexpr (std::is_signed<T>::value)
+            value = static_cast<T>(ParseSigned(pStart, &pEnd, iBase, T()));
+        else
+            value = static_cast<T>(ParseUnsigned(pStart, &pEnd, iBase, T()));
+    }
     const bool bWhole = IsWhole(strText, pEnd);
     SetOk(pOk, bWhole);
     return bWhole ? value : def;

@@ -57,6 +57,7 @@ private slots:
     void replace_modes();
     void replace_that_would_repeat_for_ever_returns_data();
     void replace_that_would_repeat_for_ever_returns();
+    void replace_in_long_texts();
     void trim_data();
     void trim();
 };
@@ -419,6 +420,24 @@ void TestStringProText::replace_that_would_repeat_for_ever_returns()
 
     QCOMPARE(CStringPro::ReplaceFromString(N(text), N(search), N(replacement), mode, 0), N(narrow));
     QCOMPARE(CStringPro::ReplaceFromString(W(text), W(search), W(replacement), mode, 0), W(wide));
+}
+
+void TestStringProText::replace_in_long_texts()
+{
+    const int iCount = 200000;
+    const std::string strPath(iCount, '\\');
+    QCOMPARE(CStringPro::ReplaceFromString(strPath, "\\", "//", 4, 0), std::string(2 * iCount, '/'));
+    QCOMPARE(CStringPro::RemoveFromString(strPath, "\\", 0, 0), std::string());
+    QCOMPARE(CStringPro::ReplaceFromString(strPath, "\\", "/", 3, iCount / 2),
+             std::string(iCount / 2, '\\') + std::string(iCount / 2, '/'));
+
+    // Nested pairs: the wide twin undoes all of them, the narrow one only the middle pair.
+    const std::string strNested = std::string(iCount, 'a') + std::string(iCount, 'b');
+    QCOMPARE(CStringPro::RemoveFromString(strNested, "ab", 4, 0),
+             std::string(iCount - 1, 'a') + std::string(iCount - 1, 'b'));
+    QCOMPARE(CStringPro::RemoveFromString(std::wstring(strNested.begin(), strNested.end()), L"ab", 4, 0),
+             std::wstring());
+    QCOMPARE(CStringPro::RemoveFromString(strNested, "ab", 2, iCount), std::string());
 }
 
 void TestStringProText::trim_data()
