@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using Rows = QVector<QStringList>;
@@ -117,7 +119,28 @@ struct Enumerated
     QStringList logLines; // "line: message" of each line the log received
 };
 
-Enumerated Enumerate(bool bWithLog)
+// Lowers the open-file limit while it lives so that only iFree more descriptors can be opened.
+class CDescriptorLimit
+{
+public:
+    explicit CDescriptorLimit(int iFree)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int iFd = 0;
+        for (int iFound = 0; iFound < iFree; ++iFd)
+            if (::fcntl(iFd, F_GETFD) == -1)
+                ++iFound;
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(iFd);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~CDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved {};
+};
+
+Enumerated Enumerate(bool bWithLog, int iFreeDescriptors = -1)
 {
     Enumerated result;
     QTemporaryDir logDir;
@@ -126,7 +149,12 @@ Enumerated Enumerate(bool bWithLog)
     CCommonDevice device;
     {
         CStdoutCapture capture;
-        device.EnumDevices();
+        {
+            std::unique_ptr<CDescriptorLimit> pLimit;
+            if (iFreeDescriptors >= 0)
+                pLimit = std::make_unique<CDescriptorLimit>(iFreeDescriptors);
+            device.EnumDevices();
+        }
         result.printed = capture.Take();
     }
     if (bWithLog) {
@@ -174,6 +202,7 @@ private slots:
     void input_list_trouble_data();
     void input_list_trouble();
     void long_input_list_is_cut_at_limit();
+    void failed_dev_listing_logs_its_code();
     void planted_links_in_tmp_are_not_followed_data();
     void planted_links_in_tmp_are_not_followed();
 };
@@ -316,6 +345,20 @@ void TestEnumDevices::long_input_list_is_cut_at_limit()
                                 "/devices/virtual/input/input872"),
                        InputRow("Virtual Pad 873", "virtual/input873", "", "", "1d6a", "0369", "0001", "")}));
     QCOMPARE(ReadAll("/tmp/Wexmoor/devices.txt"), list.left(iLimit));
+}
+
+void TestEnumDevices::failed_dev_listing_logs_its_code()
+{
+    QTemporaryDir fixture;
+    QVERIFY(WriteFile(fixture.path() + "/proc/bus/input/devices", s_szPowerButton));
+    QVERIFY(MakeLink(fixture.path() + "/dev/input/by-id/usb-Power-event", "../event0"));
+    QVERIFY(AddUsbStick(fixture.path()));
+    MOUNT_FIXTURE(mount, fixture.path());
+
+    // Two free descriptors cover the list and its copy, but not the listing's third folder level.
+    const Enumerated result = Enumerate(true, 2);
+    COMPARE_ROWS(result.rows, Rows{});
+    QCOMPARE(result.logLines, (QStringList{"41: EnumDevices In", "187: enum device files failed, errID = -988.\n"}));
 }
 
 void TestEnumDevices::planted_links_in_tmp_are_not_followed_data()
