@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -65,22 +66,30 @@ bool ContainsT(const S& strText, const S& strSub, bool bIgnoreCase)
 }
 
 template <class S>
+bool BeginsWith(const S& strText, const S& strPart)
+{
+    return strText.size() >= strPart.size() && strText.compare(0, strPart.size(), strPart) == 0;
+}
+
+template <class S>
+bool EndsWith(const S& strText, const S& strPart)
+{
+    return strText.size() >= strPart.size()
+        && strText.compare(strText.size() - strPart.size(), strPart.size(), strPart) == 0;
+}
+
+template <class S>
 bool IsBeginWithT(const S& strText, const S& strPrefix, bool bIgnoreCase)
 {
-    if (bIgnoreCase)
-        return UpperCopy(strText).find(UpperCopy(strPrefix)) == 0;
-    return strText.find(strPrefix) == 0;
+    return bIgnoreCase ? BeginsWith(UpperCopy(strText), UpperCopy(strPrefix))
+                       : BeginsWith(strText, strPrefix);
 }
 
 template <class S>
 bool IsEndWithT(const S& strText, const S& strSuffix, bool bIgnoreCase)
 {
-    if (strSuffix.size() > strText.size())
-        return false;
-    const auto uiAt = strText.size() - strSuffix.size();
-    if (bIgnoreCase)
-        return UpperCopy(strText).rfind(UpperCopy(strSuffix)) == uiAt;
-    return strText.rfind(strSuffix) == uiAt;
+    return bIgnoreCase ? EndsWith(UpperCopy(strText), UpperCopy(strSuffix))
+                       : EndsWith(strText, strSuffix);
 }
 
 template <class S>
@@ -112,13 +121,6 @@ int SplitStringT(const S& strText, const S& strSeparator, std::vector<S>& vecPie
 }
 
 template <class S>
-bool EndsWith(const S& strText, const S& strPart)
-{
-    return strText.size() >= strPart.size()
-        && strText.compare(strText.size() - strPart.size(), strPart.size(), strPart) == 0;
-}
-
-template <class S>
 S Reversed(const S& strText)
 {
     return S(strText.rbegin(), strText.rend());
@@ -129,10 +131,10 @@ enum class ENextSearch
 {
     AtReplacement, // at the first element of the replacement just put (narrow mode 4)
     FromStart,     // from position 0 again (wide mode 4, mode 2)
-    AfterReplacement
+    AfterReplacement // after it (a replacement that holds the search text)
 };
 
-// Replaces the first occurrence again and again, at most iLimit times (negative: no limit).
+// Replaces the first occurrence again and again, at most llLimit times (negative: no limit).
 // The text is kept as strLeft followed by strRightRev read backwards, with every search
 // starting at the seam, so a replacement costs its own length and not the text's: long
 // texts stay linear instead of quadratic.
@@ -469,26 +471,6 @@ const int s_iCodeUnsupported = -9999;
 const int s_iCodeFailed = -9998;
 const int s_iCodeException = -6;
 
-// Owns one converter; closed on every way out.
-class CIconv
-{
-public:
-    CIconv(const char* pTo, const char* pFrom) : m_cd(::iconv_open(pTo, pFrom)) {}
-    ~CIconv()
-    {
-        if (IsOpen())
-            ::iconv_close(m_cd);
-    }
-    CIconv(const CIconv&) = delete;
-    CIconv& operator=(const CIconv&) = delete;
-
-    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Handle() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
-
 } // namespace
 
 int CStringPro::ConvertACP(const char* pIn, unsigned long ulInLen, char* pOut,
@@ -504,15 +486,17 @@ int CStringPro::ConvertACP(const char* pIn, unsigned long ulInLen, char* pOut,
         // iconv takes a null input as a request to reset its state, not as text.
         if ((!pIn && ulInLen > 0) || (!pOut && ulOutLen > 0))
             return s_iCodeFailed;
-        CIconv conv(pTo, pFrom);
-        if (!conv.IsOpen())
+        const iconv_t cd = ::iconv_open(pTo, pFrom);
+        if (cd == reinterpret_cast<iconv_t>(-1))
             return s_iCodeUnsupported;
+        // Closed on every way out.
+        const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, &::iconv_close);
         char* pInPos = const_cast<char*>(pIn ? pIn : "");
         size_t uiInLeft = ulInLen;
         char dummy = 0;
         char* pOutPos = pOut ? pOut : &dummy;
         size_t uiOutLeft = ulOutLen;
-        if (::iconv(conv.Handle(), &pInPos, &uiInLeft, &pOutPos, &uiOutLeft)
+        if (::iconv(cd, &pInPos, &uiInLeft, &pOutPos, &uiOutLeft)
             == static_cast<size_t>(-1))
             return s_iCodeFailed;
         ulOutLen -= uiOutLeft;
@@ -844,7 +828,10 @@ std::wstring PrintW(const wchar_t* pFormat, T value, size_t uiRoom)
 } // namespace
 
 std::string CStringPro::NumberA(int iValue) { return PrintA("%d", iValue, s_uiIntegerRoom); }
-std::string CStringPro::NumberA(unsigned int uiValue) { return PrintA("%u", uiValue, s_uiIntegerRoom); }
+std::string CStringPro::NumberA(unsigned int uiValue)
+{
+    return PrintA("%u", uiValue, s_uiIntegerRoom);
+}
 std::string CStringPro::NumberA(long lValue)
 {
     return PrintA("%lld", static_cast<long long>(lValue), s_uiIntegerRoom);
@@ -869,7 +856,10 @@ std::string CStringPro::FromHexA(unsigned long ulValue, bool bUpper)
 }
 
 std::wstring CStringPro::NumberW(int iValue) { return PrintW(L"%d", iValue, s_uiIntegerRoom); }
-std::wstring CStringPro::NumberW(unsigned int uiValue) { return PrintW(L"%u", uiValue, s_uiIntegerRoom); }
+std::wstring CStringPro::NumberW(unsigned int uiValue)
+{
+    return PrintW(L"%u", uiValue, s_uiIntegerRoom);
+}
 std::wstring CStringPro::NumberW(long lValue)
 {
     return PrintW(L"%lld", static_cast<long long>(lValue), s_uiIntegerRoom);
@@ -899,16 +889,55 @@ namespace
 {
 
 // The twins differ only in the platform function; the wholeness rule is shared.
-long long ParseSigned(const char* p, char** pEnd, int iBase, long) { return std::strtol(p, pEnd, iBase); }
-long long ParseSigned(const char* p, char** pEnd, int iBase, long long) { return std::strtoll(p, pEnd, iBase); }
-unsigned long long ParseUnsigned(const char* p, char** pEnd, int iBase, unsigned long) { return std::strtoul(p, pEnd, iBase); }
-unsigned long long ParseUnsigned(const char* p, char** pEnd, int iBase, unsigned long long) { return std::strtoull(p, pEnd, iBase); }
-long long ParseSigned(const wchar_t* p, wchar_t** pEnd, int iBase, long) { return std::wcstol(p, pEnd, iBase); }
-long long ParseSigned(const wchar_t* p, wchar_t** pEnd, int iBase, long long) { return std::wcstoll(p, pEnd, iBase); }
-unsigned long long ParseUnsigned(const wchar_t* p, wchar_t** pEnd, int iBase, unsigned long) { return std::wcstoul(p, pEnd, iBase); }
-unsigned long long ParseUnsigned(const wchar_t* p, wchar_t** pEnd, int iBase, unsigned long long) { return std::wcstoull(p, pEnd, iBase); }
-double ParseFloating(const char* p, char** pEnd) { return std::strtod(p, pEnd); }
-double ParseFloating(const wchar_t* p, wchar_t** pEnd) { return std::wcstod(p, pEnd); }
+long long ParseSigned(const char* p, char** pEnd, int iBase, long)
+{
+    return std::strtol(p, pEnd, iBase);
+}
+
+long long ParseSigned(const char* p, char** pEnd, int iBase, long long)
+{
+    return std::strtoll(p, pEnd, iBase);
+}
+
+unsigned long long ParseUnsigned(const char* p, char** pEnd, int iBase, unsigned long)
+{
+    return std::strtoul(p, pEnd, iBase);
+}
+
+unsigned long long ParseUnsigned(const char* p, char** pEnd, int iBase, unsigned long long)
+{
+    return std::strtoull(p, pEnd, iBase);
+}
+
+long long ParseSigned(const wchar_t* p, wchar_t** pEnd, int iBase, long)
+{
+    return std::wcstol(p, pEnd, iBase);
+}
+
+long long ParseSigned(const wchar_t* p, wchar_t** pEnd, int iBase, long long)
+{
+    return std::wcstoll(p, pEnd, iBase);
+}
+
+unsigned long long ParseUnsigned(const wchar_t* p, wchar_t** pEnd, int iBase, unsigned long)
+{
+    return std::wcstoul(p, pEnd, iBase);
+}
+
+unsigned long long ParseUnsigned(const wchar_t* p, wchar_t** pEnd, int iBase, unsigned long long)
+{
+    return std::wcstoull(p, pEnd, iBase);
+}
+
+double ParseFloating(const char* p, char** pEnd)
+{
+    return std::strtod(p, pEnd);
+}
+
+double ParseFloating(const wchar_t* p, wchar_t** pEnd)
+{
+    return std::wcstod(p, pEnd);
+}
 
 template <class Ch>
 bool IsWhole(const std::basic_string<Ch>& strText, const Ch* pEnd)
@@ -983,22 +1012,26 @@ long CStringPro::ToLong(std::wstring strText, long lDefault, int iBase, bool* pO
 // The narrowing forms keep the low bits of the wide result.
 int CStringPro::ToInt(std::string strText, int iDefault, int iBase, bool* pOk)
 {
-    return static_cast<int>(static_cast<uint32_t>(ToLong(std::move(strText), iDefault, iBase, pOk)));
+    const long lValue = ToLong(std::move(strText), iDefault, iBase, pOk);
+    return static_cast<int>(static_cast<uint32_t>(lValue));
 }
 
 int CStringPro::ToInt(std::wstring strText, int iDefault, int iBase, bool* pOk)
 {
-    return static_cast<int>(static_cast<uint32_t>(ToLong(std::move(strText), iDefault, iBase, pOk)));
+    const long lValue = ToLong(std::move(strText), iDefault, iBase, pOk);
+    return static_cast<int>(static_cast<uint32_t>(lValue));
 }
 
 short CStringPro::ToShort(std::string strText, short sDefault, int iBase, bool* pOk)
 {
-    return static_cast<short>(static_cast<uint16_t>(ToLong(std::move(strText), sDefault, iBase, pOk)));
+    const long lValue = ToLong(std::move(strText), sDefault, iBase, pOk);
+    return static_cast<short>(static_cast<uint16_t>(lValue));
 }
 
 short CStringPro::ToShort(std::wstring strText, short sDefault, int iBase, bool* pOk)
 {
-    return static_cast<short>(static_cast<uint16_t>(ToLong(std::move(strText), sDefault, iBase, pOk)));
+    const long lValue = ToLong(std::move(strText), sDefault, iBase, pOk);
+    return static_cast<short>(static_cast<uint16_t>(lValue));
 }
 
 unsigned long CStringPro::ToULong(std::string strText, unsigned long ulDefault, int iBase,
