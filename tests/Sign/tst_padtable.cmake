@@ -1,0 +1,1 @@
+inkvale_add_test(tst_padtable SOURCES tst_padtable.cpp LIBS inkvale_sign FAKE_PAD MOUNT_NAMESPACE)
