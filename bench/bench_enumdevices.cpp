@@ -1,5 +1,6 @@
 #include "CommonDevice.h"
 #include "fixturemount.h"
+#include "treefiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,18 +18,8 @@ namespace {
 const int s_iInputDevices = 48;
 const int s_iUsbDevices = 32; // plus four root hubs
 
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(strPath).path());
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool MakeLink(const QString& strPath, const QString& strTarget)
-{
-    QDir().mkpath(QFileInfo(strPath).path());
-    return ::symlink(QFile::encodeName(strTarget).constData(), QFile::encodeName(strPath).constData()) == 0;
-}
+using TreeFiles::MakeLink;
+using TreeFiles::WriteFile;
 
 bool AddUsbFolder(const QString& strRoot, const QString& strName, const QString& strDevPath, const QString& strVID,
                   const QString& strPID, const QString& strProduct)

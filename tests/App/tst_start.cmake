@@ -5,4 +5,4 @@ set_source_files_properties(${_main} PROPERTIES COMPILE_DEFINITIONS main=Inkvale
 inkvale_add_test(tst_start SOURCES tst_start.cpp ${_main} LIBS inkvale_shell FAKE_PAD DISPLAY
   ENVIRONMENT LANG=en_US.UTF-8 LANGUAGE=en_US
               INKVALE_SCREENSHOT=${CMAKE_CURRENT_BINARY_DIR}/console.png
-              LSAN_OPTIONS=suppressions=${INKVALE_TEST_SUPPORT_DIR}/lsan.supp)
+             )

@@ -1,4 +1,5 @@
 #include "commontool.h"
+#include "scopedenv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,29 +19,6 @@ extern char** environ;
 
 namespace
 {
-
-// Sets an environment variable for one scope and puts the old text back afterwards.
-class CScopedEnv
-{
-public:
-    CScopedEnv(const char* pszName, const QByteArray& strValue)
-        : m_strName(pszName), m_bWasSet(qEnvironmentVariableIsSet(pszName)), m_strOld(qgetenv(pszName))
-    {
-        qputenv(pszName, strValue);
-    }
-    ~CScopedEnv()
-    {
-        if (m_bWasSet)
-            qputenv(m_strName.constData(), m_strOld);
-        else
-            qunsetenv(m_strName.constData());
-    }
-
-private:
-    QByteArray m_strName;
-    bool m_bWasSet;
-    QByteArray m_strOld;
-};
 
 // Ends and reaps a child process when the test leaves.
 class CChild

@@ -4,6 +4,7 @@
 #include "fixturemount.h"
 #include "machinefixtures.h"
 #include "requireroot.h"
+#include "treefiles.h"
 
 #include <QtTest>
 
@@ -52,18 +53,8 @@ private:
     int m_iSaved = -1;
 };
 
-bool WriteFile(const QString& strPath, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(strPath).path());
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool MakeLink(const QString& strPath, const QString& strTarget)
-{
-    QDir().mkpath(QFileInfo(strPath).path());
-    return ::symlink(QFile::encodeName(strTarget).constData(), QFile::encodeName(strPath).constData()) == 0;
-}
+using TreeFiles::MakeLink;
+using TreeFiles::WriteFile;
 
 // One USB stick, linked and with its attributes as the kernel lays them out.
 bool AddUsbStick(const QString& strRoot)

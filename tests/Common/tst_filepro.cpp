@@ -1,4 +1,5 @@
 #include "filepro.h"
+#include "scopedenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,28 +56,6 @@ public:
 private:
     int m_iFd;
     bool m_bBound = false;
-};
-
-// Restores an environment variable when the test ends.
-class CScopedEnv
-{
-public:
-    explicit CScopedEnv(const char* pszName)
-        : m_strName(pszName), m_bWasSet(qEnvironmentVariableIsSet(pszName)), m_strOld(qgetenv(pszName))
-    {
-    }
-    ~CScopedEnv()
-    {
-        if (m_bWasSet)
-            qputenv(m_strName.constData(), m_strOld);
-        else
-            qunsetenv(m_strName.constData());
-    }
-
-private:
-    QByteArray m_strName;
-    bool m_bWasSet;
-    QByteArray m_strOld;
 };
 
 // The entries of a folder in the order the file system lists them, walked the way EnumFiles promises.

@@ -4,6 +4,7 @@
 # DUMMY1 off and on while the test runs. The server is stopped by its own process id.
 # Without root (Xorg needs it here) the command runs offscreen and skips, told why by INKVALE_SKIP_REASON.
 set -u
+. "$(dirname "$0")/xdisplay.sh"
 skip() {
   echo "inkvale-skip: $1"
   unset DISPLAY
@@ -49,14 +50,7 @@ exec 9>&-
 cleanup() { kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 
-display=
-for _ in $(seq 1 400); do
-  display=$(tr -d '\n' <"$dir/display")
-  [ -n "$display" ] && xdpyinfo -display ":$display" >/dev/null 2>&1 && break
-  display=
-  kill -0 "$xpid" 2>/dev/null || break
-  sleep 0.05
-done
+display=$(wait_for_display "$dir/display" "$xpid")
 if [ -z "$display" ]; then
   echo "with-two-screens: Xorg did not start" >&2
   tail -n 20 "$dir/xorg.log" "$dir/out" >&2
