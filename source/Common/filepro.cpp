@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,48 @@ int OpenRetrying(const char* pszPath, int nFlags, mode_t nMode)
         iFd = ::open(pszPath, nFlags, nMode);
     } while (iFd < 0 && errno == EINTR);
     return iFd;
+}
+
+// One write of the whole buffer; a short write counts as a failure, as does a length of 0 or less.
+bool WriteWhole(int iFd, const char* pBuffer, int nLength)
+{
+    if (nLength < 1)
+        return false;
+    ssize_t nWritten = 0;
+    do {
+        nWritten = ::write(iFd, pBuffer, static_cast<size_t>(nLength));
+    } while (nWritten < 0 && errno == EINTR);
+    return nWritten == nLength;
+}
+
+// The old content goes only when there is new content to take its place.
+int SaveInPlace(const char* pBuffer, int nLength, const std::string& strPath)
+{
+    const int iFd = OpenRetrying(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (nLength > 0 ? O_TRUNC : 0), 0777);
+    if (iFd < 0)
+        return kCannotOpen;
+    const bool bWritten = WriteWhole(iFd, pBuffer, nLength);
+    return ::close(iFd) == 0 && bWritten ? kOk : kNothingMoved;
+}
+
+// The path that a chain of symbolic links ends at, also when its last link points at nothing yet. A
+// chain that loops is left as it is, so that its open fails as it would through the links.
+std::string FollowLinks(std::string strPath)
+{
+    for (int nHop = 0; nHop < 40; ++nHop) {
+        struct stat statLink {};
+        if (lstat(strPath.c_str(), &statLink) != 0 || !S_ISLNK(statLink.st_mode))
+            return strPath;
+        std::vector<char> vecTarget(PATH_MAX + 1, '\0');
+        const ssize_t nTarget = readlink(strPath.c_str(), vecTarget.data(), PATH_MAX);
+        if (nTarget <= 0)
+            return strPath;
+        std::string strTarget(vecTarget.data(), static_cast<size_t>(nTarget));
+        if (strTarget[0] != '/')
+            strTarget.insert(0, strPath.substr(0, strPath.rfind('/') + 1));
+        strPath = strTarget;
+    }
+    return strPath;
 }
 
 } // namespace
@@ -391,32 +434,44 @@ int CFilePro::SaveFile(char* pBuffer, int nLength, std::string strPath)
     if (iMade != kOk)
         return iMade;
 
+    // A link keeps pointing where it did; the save replaces the file at its end.
+    const std::string strTarget = FollowLinks(strPath);
+    struct stat statOld {};
+    const bool bExists = lstat(strTarget.c_str(), &statOld) == 0;
+    // Devices, fifos and files with further names are written where they are: replacing them would swap
+    // the node or split the names.
+    if (bExists && (!S_ISREG(statOld.st_mode) || statOld.st_nlink > 1))
+        return SaveInPlace(pBuffer, nLength, strTarget);
+
     // The bytes go to a fresh file beside the target that replaces it only once it is complete, so a
     // failed save leaves the old content (or no file) rather than a cut one.
     static std::atomic<unsigned int> s_nTempSerial {0};
     std::string strTemp;
     int iFd = -1;
     for (int nTry = 0; nTry < 100 && iFd < 0; ++nTry) {
-        strTemp = strPath + ".~" + std::to_string(getpid()) + "." + std::to_string(s_nTempSerial++);
+        strTemp = strTarget + ".~" + std::to_string(getpid()) + "." + std::to_string(s_nTempSerial++);
         iFd = OpenRetrying(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
         if (iFd < 0 && errno != EEXIST)
             break;
     }
+    // A folder that takes no new file (or a name with no room for the temporary one) may still let the
+    // file itself be rewritten.
     if (iFd < 0)
-        return kCannotOpen;
-
-    ssize_t nWritten = -1;
-    if (nLength > 0) {
-        do {
-            nWritten = ::write(iFd, pBuffer, static_cast<size_t>(nLength));
-        } while (nWritten < 0 && errno == EINTR);
+        return SaveInPlace(pBuffer, nLength, strTarget);
+    if (bExists) {
+        // Owner first, as a change of owner clears the set-id bits; a saver that may not hand the file to
+        // its owner gets the file, but never with set-id bits of someone else's.
+        const bool bOwnerKept = fchown(iFd, statOld.st_uid, statOld.st_gid) == 0;
+        const mode_t nSetIds = bOwnerKept ? 0 : (S_ISUID | S_ISGID);
+        fchmod(iFd, statOld.st_mode & 07777 & ~nSetIds);
     }
-    const bool bClosed = ::close(iFd) == 0;
-    if (nLength < 1 || nWritten != nLength || !bClosed) {
+
+    const bool bWritten = WriteWhole(iFd, pBuffer, nLength);
+    if (::close(iFd) != 0 || !bWritten) {
         unlink(strTemp.c_str());
         return kNothingMoved;
     }
-    if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
+    if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
         unlink(strTemp.c_str());
         return kCannotOpen;
     }

@@ -9,7 +9,12 @@
 
 #include <cstring>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utime.h>
@@ -120,6 +125,8 @@ private slots:
 
     void saveFile_data();
     void saveFile();
+    void saveFile_keepsWhatTheNameLeadsTo();
+    void saveFile_shortWriteKeepsTheOldContent();
 
     void size_data();
     void size();
@@ -542,6 +549,75 @@ void TestFilePro::saveFile()
         QVERIFY(!QFileInfo::exists(strPath));
     // No half-made file is left beside the target.
     QCOMPARE(listFolder(), listExpected);
+}
+
+void TestFilePro::saveFile_keepsWhatTheNameLeadsTo()
+{
+    char szData[] = "new";
+    const auto save = [&szData](const QString& strPath) { return CFilePro::SaveFile(szData, 3, Std(strPath)); };
+
+    // A relative link (through a second link) stays a link; the file it leads to gets the bytes.
+    QVERIFY(QDir(m_pDir->path()).mkdir("real"));
+    QVERIFY(WriteBytes(path("real/file"), "old content"));
+    QCOMPARE(symlink("real/file", QFile::encodeName(path("hop")).constData()), 0);
+    QCOMPARE(symlink("hop", QFile::encodeName(path("link")).constData()), 0);
+    QCOMPARE(save(path("link")), 0);
+    QCOMPARE(QFileInfo(path("link")).symLinkTarget(), path("hop"));
+    QCOMPARE(ReadBytes(path("real/file")), QByteArray("new"));
+    QCOMPARE(QDir(path("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {"file"});
+
+    // A link to a file not made yet makes that file.
+    QCOMPARE(symlink("real/later", QFile::encodeName(path("ahead")).constData()), 0);
+    QCOMPARE(save(path("ahead")), 0);
+    QVERIFY(QFileInfo(path("ahead")).isSymLink());
+    QCOMPARE(ReadBytes(path("real/later")), QByteArray("new"));
+
+    // The file keeps its permission bits.
+    QVERIFY(WriteBytes(path("private"), "secret"));
+    QCOMPARE(chmod(QFile::encodeName(path("private")).constData(), 0600), 0);
+    QCOMPARE(save(path("private")), 0);
+    struct stat statSaved {};
+    QCOMPARE(stat(QFile::encodeName(path("private")).constData(), &statSaved), 0);
+    QCOMPARE(statSaved.st_mode & 07777, mode_t(0600));
+
+    // Both names of a file with two see the new content.
+    QVERIFY(WriteBytes(path("first"), "old"));
+    QCOMPARE(link(QFile::encodeName(path("first")).constData(), QFile::encodeName(path("second")).constData()), 0);
+    QCOMPARE(save(path("second")), 0);
+    QCOMPARE(ReadBytes(path("first")), QByteArray("new"));
+
+    // A fifo stays a fifo and passes the bytes to its reader.
+    const QByteArray strFifo = QFile::encodeName(path("fifo"));
+    QCOMPARE(mkfifo(strFifo.constData(), 0600), 0);
+    const int iReader = ::open(strFifo.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(iReader >= 0);
+    QCOMPARE(save(path("fifo")), 0);
+    char szRead[8] = {};
+    const ssize_t nRead = ::read(iReader, szRead, sizeof(szRead));
+    ::close(iReader);
+    QCOMPARE(QByteArray(szRead, int(nRead)), QByteArray("new"));
+    QCOMPARE(lstat(strFifo.constData(), &statSaved), 0);
+    QVERIFY(S_ISFIFO(statSaved.st_mode));
+}
+
+void TestFilePro::saveFile_shortWriteKeepsTheOldContent()
+{
+    QVERIFY(WriteBytes(path("out"), "0123456789"));
+    rlimit limitOld {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limitOld), 0);
+    // With a file size limit of 4 bytes the one write stores only 4 of the 8.
+    void (*pOldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limitSmall {4, limitOld.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limitSmall), 0);
+    char szData[] = "abcdefgh";
+    const int iResult = CFilePro::SaveFile(szData, 8, Std(path("out")));
+    setrlimit(RLIMIT_FSIZE, &limitOld);
+    signal(SIGXFSZ, pOldHandler);
+
+    QCOMPARE(iResult, -994);
+    QCOMPARE(ReadBytes(path("out")), QByteArray("0123456789"));
+    QCOMPARE(QDir(m_pDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList {"out"});
 }
 
 void TestFilePro::size_data()
