@@ -88,7 +88,7 @@ bool CLogWriter::StartLog(const char* pszFolder, bool bUseThread)
     if (m_strLogFile.empty())
         m_strLogFile = std::string(pszFolder) + "/" + CStringPro::GetCurrentTimeString("yyyyMMddhhmmsszzz") + ".log";
     if (bUseThread && !m_bThreadRunning)
-        RunWriteLogThread();
+        StartWriterThread();
     m_bUseThread = bUseThread;
     ++m_nStartCount;
     return true;
@@ -133,6 +133,13 @@ void CLogWriter::EnablePrintLog(bool bEnable)
 }
 
 void CLogWriter::RunWriteLogThread()
+{
+    // A call by hand must not race a start or a stop over the thread handle.
+    const std::lock_guard<std::mutex> startStop(s_startStopMutex);
+    StartWriterThread();
+}
+
+void CLogWriter::StartWriterThread()
 {
     if (m_bThreadRunning)
         return;

@@ -35,6 +35,7 @@ public:
     static void* WriteLogThread(void* pParam);
 
 private:
+    void StartWriterThread();
     void WriteLoop();
 
     int m_nStartCount;
