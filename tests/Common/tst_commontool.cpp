@@ -37,6 +37,24 @@ private:
     pid_t m_pid;
 };
 
+// Runs the scope in another working folder, where a name that ran as a command would leave its file.
+class CWorkingFolder
+{
+public:
+    explicit CWorkingFolder(const QString& strFolder) : m_strOld(QDir::currentPath())
+    {
+        m_bEntered = QDir::setCurrent(strFolder);
+    }
+    ~CWorkingFolder() { QDir::setCurrent(m_strOld); }
+    CWorkingFolder(const CWorkingFolder&) = delete;
+    CWorkingFolder& operator=(const CWorkingFolder&) = delete;
+    bool isEntered() const { return m_bEntered; }
+
+private:
+    QString m_strOld;
+    bool m_bEntered = false;
+};
+
 QString FileNameOf(const std::string& strPath)
 {
     return QString::fromStdString(strPath).section('/', -1);
@@ -212,11 +230,11 @@ void TestCommonTool::playSound_handsTheExactNameToThePlayer()
     const QString strRecord = dir.filePath("record");
     const CScopedEnv envPath("PATH", QFile::encodeName(dir.path()) + ":" + qgetenv("PATH"));
     const CScopedEnv envRecord("PLAY_RECORD", QFile::encodeName(strRecord));
-    const QString strOldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-
-    CCommonTool::PlaySoundEx(name.constData());
-    QDir::setCurrent(strOldCurrent);
+    {
+        const CWorkingFolder working(dir.path());
+        QVERIFY(working.isEntered());
+        CCommonTool::PlaySoundEx(name.constData());
+    }
 
     QFile fileRecord(strRecord);
     QVERIFY2(fileRecord.open(QIODevice::ReadOnly), "PlaySoundEx returned before the player ended");
@@ -262,11 +280,10 @@ void TestCommonTool::searchRunningApp_nameIsLiteral()
     const CChild child(pid);
     const auto nPid = static_cast<unsigned long>(pid);
 
-    const QString strOldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    const CWorkingFolder working(dir.path());
+    QVERIFY(working.isEntered());
     std::vector<unsigned long> vecPids {12345};
     const int iFound = CCommonTool::SearchRunningApp(QFile::encodeName(name).constData(), vecPids);
-    QDir::setCurrent(strOldCurrent);
 
     QCOMPARE(static_cast<unsigned long>(iFound), nPid);
     QCOMPARE(vecPids, std::vector<unsigned long> {nPid});
@@ -277,12 +294,11 @@ void TestCommonTool::searchRunningApp_absentNameRunsNothing()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString strOldCurrent = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    const CWorkingFolder working(dir.path());
+    QVERIFY(working.isEntered());
     std::vector<unsigned long> vecPids {1, 2};
     const int iFound = CCommonTool::SearchRunningApp("none' ; touch M ; echo 7 '", vecPids);
     const int iFoundEmpty = CCommonTool::SearchRunningApp("", vecPids);
-    QDir::setCurrent(strOldCurrent);
 
     QCOMPARE(iFound, 0);
     QCOMPARE(iFoundEmpty, 0);
