@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -125,12 +126,14 @@ void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<std::string>& vec
     fnPrint(strLines);
 }
 
-tagCommonDeviceInfo ParseBlock(const std::string& strBlock, const std::vector<std::string>& vecLinks,
-                               const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint)
+// False for a block without a line (one made of line feeds only): it gives no record.
+bool ParseBlock(const std::string& strBlock, const std::vector<std::string>& vecLinks,
+                const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint,
+                tagCommonDeviceInfo& info)
 {
-    tagCommonDeviceInfo info;
     std::vector<std::string> vecLines;
-    CStringPro::SplitString(strBlock, "\n", vecLines, false);
+    if (CStringPro::SplitString(strBlock, "\n", vecLines, false) == 0)
+        return false;
     for (const std::string& strLine : vecLines) {
         if (strLine.size() < 3)
             continue;
@@ -170,7 +173,7 @@ tagCommonDeviceInfo ParseBlock(const std::string& strBlock, const std::vector<st
             break;
         }
     }
-    return info;
+    return true;
 }
 
 void ParseBlocks(const std::vector<std::string>& vecBlocks, const std::vector<std::string>& vecLinks,
@@ -178,8 +181,9 @@ void ParseBlocks(const std::vector<std::string>& vecBlocks, const std::vector<st
                  std::vector<tagCommonDeviceInfo>& vecOut)
 {
     for (const std::string& strBlock : vecBlocks) {
-        // Blocks come from a split that drops empty parts, so each one has at least one line.
-        vecOut.push_back(ParseBlock(strBlock, vecLinks, fnReadLink, fnPrint));
+        tagCommonDeviceInfo info;
+        if (ParseBlock(strBlock, vecLinks, fnReadLink, fnPrint, info))
+            vecOut.push_back(std::move(info));
     }
 }
 
@@ -197,11 +201,9 @@ void PrintToStdout(const std::string& strLines)
 
 // The copy sits in the world-writable /tmp: a link planted at the folder or at the file must not
 // redirect the write, so the copy is skipped then. It is written beside its name and renamed into
-// place, so a failed write leaves the former copy whole.
+// place, so a failed write leaves the former copy whole. An empty list gives an empty copy.
 void SaveListCopy(const char* pBytes, size_t nLength)
 {
-    if (nLength == 0)
-        return;
     ::mkdir(s_szCopyFolder, 0755);
     const int iDir = ::open(s_szCopyFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (iDir < 0)

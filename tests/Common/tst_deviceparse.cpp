@@ -183,6 +183,12 @@ void TestDeviceParse::input_blocks_become_records_data()
                          s_szMouseSysfs)}
         << QString();
 
+    QTest::newRow("block of line feeds only gives no record")
+        << QString(s_szKeyboard) + "\n\n" << QStringList{} << Links{}
+        << Rows{InputRow("AT Translated Set 2 keyboard", "isa0060/serio0/input0", "", "", "0001", "0001", "ab83",
+                         "/devices/platform/i8042/serio0/input/input2")}
+        << QString();
+
     QTest::newRow("empty text") << "" << QStringList{s_szMouseByPath} << mouseLinks << Rows{} << QString();
 }
 

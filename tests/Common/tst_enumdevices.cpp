@@ -72,22 +72,47 @@ const char* const s_szPowerButton = "I: Bus=0019 Vendor=0000 Product=0001 Versio
                                     "S: Sysfs=/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0C:00/input/input0\n"
                                     "H: Handlers=kbd event0\n\n";
 
-QStringList UsbListingOrder()
+// Entry names in the order readdir yields them, as the enumeration sees them.
+QStringList ListingOrder(const QString& strFolder)
 {
     QStringList listNames;
-    if (DIR* pDir = ::opendir("/sys/bus/usb/devices/")) {
-        while (dirent* pEntry = ::readdir(pDir))
-            listNames << QString::fromLocal8Bit(pEntry->d_name);
+    if (DIR* pDir = ::opendir(QFile::encodeName(strFolder).constData())) {
+        while (dirent* pEntry = ::readdir(pDir)) {
+            const QString strName = QFile::decodeName(pEntry->d_name);
+            if (strName != "." && strName != "..")
+                listNames << strName;
+        }
         ::closedir(pDir);
     }
     return listNames;
+}
+
+// Writes the files so that the folder lists them in the order given. File systems list a fresh
+// folder in creation order or in its reverse, so one of the two creation orders gives it.
+bool WriteInListingOrder(const QString& strFolder, const QVector<QPair<QString, QByteArray>>& files)
+{
+    QStringList listWanted;
+    for (const auto& file : files)
+        listWanted << file.first;
+    for (bool bReversed : {false, true}) {
+        for (int i = 0; i < files.size(); ++i) {
+            const auto& file = files[bReversed ? files.size() - 1 - i : i];
+            if (!WriteFile(strFolder + "/" + file.first, file.second))
+                return false;
+        }
+        if (ListingOrder(strFolder) == listWanted)
+            return true;
+        for (const QString& strName : listWanted)
+            QFile::remove(strFolder + "/" + strName);
+    }
+    return false;
 }
 
 // The USB records in the order the mounted folder lists them; a record that several folders may
 // give sits where the first of them is listed.
 Rows UsbRowsInListingOrder(const UsbRows& usbRows)
 {
-    const QStringList listOrder = UsbListingOrder();
+    const QStringList listOrder = ListingOrder("/sys/bus/usb/devices/");
     QVector<QPair<int, QStringList>> placed;
     for (const auto& usb : usbRows) {
         int iFirst = INT_MAX;
@@ -193,6 +218,7 @@ private slots:
     void input_list_trouble_data();
     void input_list_trouble();
     void long_input_list_is_cut_at_limit();
+    void usb_name_is_last_read_before_ids_complete();
     void failed_dev_listing_logs_its_code();
     void planted_links_in_tmp_are_not_followed_data();
     void planted_links_in_tmp_are_not_followed();
@@ -272,20 +298,25 @@ void TestEnumDevices::input_list_trouble_data()
     QTest::addColumn<QString>("list");     // "missing", "folder" or the list's text
     QTest::addColumn<Rows>("expected");
     QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("copied"); // the copy holds the list's bytes; else there is none
 
     const QString strLogIn = "41: EnumDevices In";
     const Rows stick{UsbRow("Ultra", "0781", "5581")};
     QTest::newRow("missing list: nothing, not even USB")
         << "missing" << Rows{}
-        << QStringList{strLogIn, "134: open devices file failed, can not get devices informations."};
-    QTest::newRow("unopenable list: USB only, no log") << "folder" << stick << QStringList{strLogIn};
-    QTest::newRow("empty list: no USB scan") << "" << Rows{} << QStringList{strLogIn, "179: no devices."};
-    QTest::newRow("blank lines only: no USB scan") << "\n\n\n\n" << Rows{} << QStringList{strLogIn, "179: no devices."};
+        << QStringList{strLogIn, "134: open devices file failed, can not get devices informations."} << false;
+    QTest::newRow("unopenable list: USB only, no log") << "folder" << stick << QStringList{strLogIn} << false;
+    QTest::newRow("empty list: empty copy, no USB scan")
+        << "" << Rows{} << QStringList{strLogIn, "179: no devices."} << true;
+    QTest::newRow("blank lines only: no USB scan")
+        << "\n\n\n\n" << Rows{} << QStringList{strLogIn, "179: no devices."} << true;
+    QTest::newRow("one block of a line feed: no record, but USB scanned")
+        << "\n\n\n" << stick << QStringList{strLogIn} << true;
     QTest::newRow("list then USB")
         << s_szPowerButton
         << Rows{InputRow("Power Button", "PNP0C0C/button/input0", "", "", "0000", "0001", "0000",
                          "/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0C:00/input/input0")} + stick
-        << QStringList{strLogIn};
+        << QStringList{strLogIn} << true;
 }
 
 void TestEnumDevices::input_list_trouble()
@@ -293,6 +324,7 @@ void TestEnumDevices::input_list_trouble()
     QFETCH(QString, list);
     QFETCH(Rows, expected);
     QFETCH(QStringList, log);
+    QFETCH(bool, copied);
 
     QTemporaryDir fixture;
     QVERIFY(AddUsbStick(fixture.path()));
@@ -307,6 +339,9 @@ void TestEnumDevices::input_list_trouble()
     COMPARE_ROWS(result.rows, expected);
     QCOMPARE(result.logLines, log);
     QVERIFY(result.printed.isEmpty());
+    QCOMPARE(QFileInfo::exists("/tmp/Wexmoor/devices.txt"), copied);
+    if (copied)
+        QCOMPARE(ReadAll("/tmp/Wexmoor/devices.txt"), list.toUtf8());
 }
 
 void TestEnumDevices::long_input_list_is_cut_at_limit()
@@ -336,6 +371,26 @@ void TestEnumDevices::long_input_list_is_cut_at_limit()
                                 "/devices/virtual/input/input872"),
                        InputRow("Virtual Pad 873", "virtual/input873", "", "", "1d6a", "0369", "0001", "")}));
     QCOMPARE(ReadAll("/tmp/Wexmoor/devices.txt"), list.left(iLimit));
+}
+
+void TestEnumDevices::usb_name_is_last_read_before_ids_complete()
+{
+    const QString strDev = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-5";
+    QTemporaryDir fixture;
+    QVERIFY(WriteFile(fixture.path() + "/proc/bus/input/devices", s_szPowerButton));
+    QVERIFY(QDir().mkpath(fixture.path() + strDev));
+    QVERIFY(MakeLink(fixture.path() + "/sys/bus/usb/devices/1-5", "../../../devices/pci0000:00/0000:00:14.0/usb1/1-5"));
+    MOUNT_FIXTURE(mount, fixture.path());
+    // Written only now, into the mounted copy, so that their listing order is known.
+    if (!WriteInListingOrder(strDev, {{"serial", "A10KZP3M\n"},
+                                      {"product", "FT232R USB UART\n"},
+                                      {"idVendor", "0403\n"},
+                                      {"idProduct", "6001\n"},
+                                      {"manufacturer", "FTDI\n"}}))
+        QSKIP("this file system lists a folder in neither creation order nor its reverse");
+
+    const Enumerated result = Enumerate(false);
+    COMPARE_ROWS(result.rows.mid(1), Rows{UsbRow("FT232R USB UART", "0403", "6001")});
 }
 
 void TestEnumDevices::failed_dev_listing_logs_its_code()
