@@ -43,6 +43,14 @@ bool IdsMatch(const tagCommonDeviceInfo& info, const std::string& strVID, const 
         && CStringPro::CompareNoCase(info.strPID, strPID);
 }
 
+// The test of the text searches and filters; they differ only in the field searched.
+auto FieldContains(std::string tagCommonDeviceInfo::*pField, const std::string& strPart)
+{
+    return [pField, &strPart](const tagCommonDeviceInfo& info) {
+        return CStringPro::Contains(info.*pField, strPart, true);
+    };
+}
+
 // Walks in fully before touching out, so both may be the same list.
 template <typename Pred>
 void FilterInto(const std::vector<tagCommonDeviceInfo>& vecIn, std::vector<tagCommonDeviceInfo>& vecOut, Pred pred)
@@ -353,23 +361,20 @@ bool CCommonDevice::SearchDeviceByVIDPID(std::string strVID, std::string strPID,
 
 bool CCommonDevice::SearchDeviceByDeviceName(std::string strName)
 {
-    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strDeviceName, strName, true);
-    });
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       FieldContains(&tagCommonDeviceInfo::strDeviceName, strName));
 }
 
 bool CCommonDevice::SearchDeviceByDeviceClass(std::string strClass)
 {
-    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strDeviceClass, strClass, true);
-    });
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       FieldContains(&tagCommonDeviceInfo::strDeviceClass, strClass));
 }
 
 bool CCommonDevice::SearchDeviceByPath(std::string strPath)
 {
-    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(), [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strDevicePath, strPath, true);
-    });
+    return std::any_of(m_vecDevices.begin(), m_vecDevices.end(),
+                       FieldContains(&tagCommonDeviceInfo::strDevicePath, strPath));
 }
 
 bool CCommonDevice::GetComPortNumber(std::string /*strName*/, int& /*iNumber*/)
@@ -380,33 +385,25 @@ bool CCommonDevice::GetComPortNumber(std::string /*strName*/, int& /*iNumber*/)
 void CCommonDevice::FilterDeviceByDeviceClass(std::string strClass, std::vector<tagCommonDeviceInfo>& vecIn,
                                               std::vector<tagCommonDeviceInfo>& vecOut)
 {
-    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strDeviceClass, strClass, true);
-    });
+    FilterInto(vecIn, vecOut, FieldContains(&tagCommonDeviceInfo::strDeviceClass, strClass));
 }
 
 void CCommonDevice::FilterDeviceByHardID(std::string strHardID, std::vector<tagCommonDeviceInfo>& vecIn,
                                          std::vector<tagCommonDeviceInfo>& vecOut)
 {
-    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strHardID, strHardID, true);
-    });
+    FilterInto(vecIn, vecOut, FieldContains(&tagCommonDeviceInfo::strHardID, strHardID));
 }
 
 void CCommonDevice::FilterDeviceByDeviceName(std::string strName, std::vector<tagCommonDeviceInfo>& vecIn,
                                              std::vector<tagCommonDeviceInfo>& vecOut)
 {
-    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strDeviceName, strName, true);
-    });
+    FilterInto(vecIn, vecOut, FieldContains(&tagCommonDeviceInfo::strDeviceName, strName));
 }
 
 void CCommonDevice::FilterDeviceByPath(std::string strPath, std::vector<tagCommonDeviceInfo>& vecIn,
                                        std::vector<tagCommonDeviceInfo>& vecOut)
 {
-    FilterInto(vecIn, vecOut, [&](const tagCommonDeviceInfo& info) {
-        return CStringPro::Contains(info.strDevicePath, strPath, true);
-    });
+    FilterInto(vecIn, vecOut, FieldContains(&tagCommonDeviceInfo::strDevicePath, strPath));
 }
 
 void CCommonDevice::FilterDeviceByVIDPID(std::string strVID, std::string strPID, std::vector<tagCommonDeviceInfo>& vecIn,
