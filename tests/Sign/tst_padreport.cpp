@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -191,6 +192,7 @@ void TestPadReport::layoutDecodesOrRefuses_data()
     QTest::newRow("pembry 12 bytes") << 4 << QByteArray("00 01 34 12 78 56 00 04 00 00 00 00") << true << 0x1234 << 0x5678 << 0x0400;
     QTest::newRow("pembry 11 bytes") << 4 << QByteArray("00 01 34 12 78 56 00 04 00 00 00") << false << 0 << 0 << 0;
     QTest::newRow("pembry bytes 1 to 7 zero") << 4 << QByteArray("ff 00 00 00 00 00 00 00 ff ff ff ff") << false << 0 << 0 << 0;
+    QTest::newRow("pembry byte 1 alone") << 4 << QByteArray("00 01 00 00 00 00 00 00 00 00 00 00") << true << 0 << 0 << 0;
     QTest::newRow("pembry byte 7 alone") << 4 << QByteArray("00 00 00 00 00 00 00 07 00 00 00 00") << true << 0 << 0 << 0x0700;
     QTest::newRow("pembry ff ff unsigned") << 4 << QByteArray("00 00 ff ff ff ff ff ff 00 00 00 00") << true << 65535 << 65535 << 65535;
 }
@@ -307,6 +309,14 @@ void TestPadReport::randomReportsMatchReference()
                 vecReport[0] = 2;
             if (iLength > 5 && random.bounded(4) == 0)
                 vecReport[5] = static_cast<unsigned char>(random.bounded(16) * 16 + 3);
+            // Bytes 1 to 7 blank but for at most one: the edges of the content tests.
+            if (random.bounded(4) == 0) {
+                for (int i = 1; i < std::min(iLength, 8); ++i)
+                    vecReport[static_cast<size_t>(i)] = 0;
+                const int iKept = random.bounded(9);
+                if (iKept < iLength && random.bounded(2))
+                    vecReport[static_cast<size_t>(iKept)] = static_cast<unsigned char>(1 + random.bounded(255));
+            }
             strScript += ScriptLine(vecReport);
             vecReports.push_back(std::move(vecReport));
         }

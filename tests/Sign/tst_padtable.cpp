@@ -63,6 +63,19 @@ private:
     std::unique_ptr<CFixtureMount> m_pMount;
 };
 
+// The capture's driver overrides ReleaseDevice to stop its reader first; a vanished pad must go through it.
+class CReleaseCounter : public CHIDSignDevice
+{
+public:
+    void ReleaseDevice() override
+    {
+        ++m_iReleases;
+        CHIDSignDevice::ReleaseDevice();
+    }
+
+    int m_iReleases = 0;
+};
+
 } // namespace
 
 class TestPadTable : public QObject
@@ -171,7 +184,7 @@ void TestPadTable::firstTableRowOpens()
 void TestPadTable::vanishedPadIsClosed()
 {
     FakeHid::SetPad(kVendor, 0x3F95);
-    CHIDSignDevice device;
+    CReleaseCounter device;
     {
         CMountedList mount(QString(), {"1d6a:3f95"});
         QVERIFY2(mount.IsMounted(), qPrintable(mount.ErrorString()));
@@ -186,6 +199,7 @@ void TestPadTable::vanishedPadIsClosed()
         QVERIFY2(mount.IsMounted(), qPrintable(mount.ErrorString()));
         QCOMPARE(device.CheckDevice(), SD_ERR_NOT_FOUND);
     }
+    QCOMPARE(device.m_iReleases, 1);
     QVERIFY(!FakeHid::IsOpen());
     QCOMPARE(FakeHid::CallCount("hid_close"), 1);
     QCOMPARE(FakeHid::CallCount("hid_exit"), 1);
