@@ -197,6 +197,11 @@ void TestPadTable::vanishedPadIsClosed()
     {
         CMountedList mount(QString(), {"1d6a:3f80"});
         QVERIFY2(mount.IsMounted(), qPrintable(mount.ErrorString()));
+        // An open pad is taken as it is: no look at the lists, no hidapi call.
+        const int iCalls = FakeHid::TotalCalls();
+        QCOMPARE(device.InitDevice(), 0);
+        QVERIFY(FakeHid::IsOpen());
+        QCOMPARE(FakeHid::TotalCalls(), iCalls);
         QCOMPARE(device.CheckDevice(), SD_ERR_NOT_FOUND);
     }
     QCOMPARE(device.m_iReleases, 1);
