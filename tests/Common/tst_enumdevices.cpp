@@ -266,6 +266,7 @@ void TestEnumDevices::searches_answer_on_enumerated_desktop_data()
     QTest::newRow("class nowhere") << "class" << QStringList{"v4l"} << false;
     QTest::newRow("path part") << "path" << QStringList{"EVENT7"} << true;
     QTest::newRow("path nowhere") << "path" << QStringList{"event9"} << false;
+    QTest::newRow("empty path text matches an empty path") << "path" << QStringList{""} << true;
 }
 
 void TestEnumDevices::searches_answer_on_enumerated_desktop()
