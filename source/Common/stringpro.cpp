@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -134,13 +135,23 @@ enum class ENextSearch
     AfterReplacement // after it (a replacement that holds the search text)
 };
 
-// Replaces the first occurrence again and again, at most llLimit times (negative: no limit).
+// One run of first-occurrence replacements.
+struct tagReplaceRun
+{
+    ENextSearch eNext;
+    long long llLimit;      // most replacements; negative: no limit
+    bool bOwnOnly;          // replace only occurrences that take in an element of the caller's text
+    long long llGiveUpAt;   // more replacements than this give no result; negative: never
+    size_t uiGiveUpSize;    // nor does a text that grows past this; 0: never
+};
+
+// Replaces the first occurrence again and again as tagRun says; nullopt when it gave up.
 // The text is kept as strLeft followed by strRightRev read backwards, with every search
 // starting at the seam, so a replacement costs its own length and not the text's: long
 // texts stay linear instead of quadratic.
 template <class S>
-S ReplaceForward(const S& strText, const S& strSearch, const S& strReplace, ENextSearch eNext,
-                 long long llLimit, bool bGuardGrowth)
+std::optional<S> ReplaceForward(const S& strText, const S& strSearch, const S& strReplace,
+                                const tagReplaceRun& run)
 {
     using size_type = typename S::size_type;
     const size_type uiLen = strSearch.size();
@@ -149,9 +160,9 @@ S ReplaceForward(const S& strText, const S& strSearch, const S& strReplace, ENex
     S strLeft;
     strLeft.reserve(strText.size());
     S strRightRev = Reversed(strText);
-    // With the growth guard every element carries whether it is the caller's own.
+    // With bOwnOnly every element carries whether it is the caller's own.
     std::vector<char> vecLeftOwn, vecRightOwn;
-    if (bGuardGrowth)
+    if (run.bOwnOnly)
         vecRightOwn.assign(strText.size(), 1);
     const auto HoldsOwn = [&](size_type uiAt) {
         const auto itBegin = vecRightOwn.begin() + static_cast<std::ptrdiff_t>(uiAt);
@@ -163,7 +174,7 @@ S ReplaceForward(const S& strText, const S& strSearch, const S& strReplace, ENex
         {
             strLeft.push_back(strRightRev.back());
             strRightRev.pop_back();
-            if (bGuardGrowth)
+            if (run.bOwnOnly)
             {
                 vecLeftOwn.push_back(vecRightOwn.back());
                 vecRightOwn.pop_back();
@@ -171,27 +182,30 @@ S ReplaceForward(const S& strText, const S& strSearch, const S& strReplace, ENex
         }
     };
 
-    for (long long llDone = 0; llLimit < 0 || llDone < llLimit; ++llDone)
+    for (long long llDone = 0; run.llLimit < 0 || llDone < run.llLimit; ++llDone)
     {
         // The last occurrence in the reversed rest is the first one in the text.
         size_type uiAt = strRightRev.rfind(strSearchRev);
-        while (bGuardGrowth && uiAt != S::npos && !HoldsOwn(uiAt))
+        while (run.bOwnOnly && uiAt != S::npos && !HoldsOwn(uiAt))
             uiAt = uiAt == 0 ? S::npos : strRightRev.rfind(strSearchRev, uiAt - 1);
         if (uiAt == S::npos)
             break;
+        if ((run.llGiveUpAt >= 0 && llDone >= run.llGiveUpAt)
+            || (run.uiGiveUpSize > 0 && strLeft.size() + strRightRev.size() > run.uiGiveUpSize))
+            return std::nullopt;
         MoveToLeft(strRightRev.size() - (uiAt + uiLen));
         strRightRev.resize(uiAt);
-        if (bGuardGrowth)
+        if (run.bOwnOnly)
             vecRightOwn.resize(uiAt);
-        if (eNext == ENextSearch::AfterReplacement)
+        if (run.eNext == ENextSearch::AfterReplacement)
         {
             strLeft += strReplace;
             continue;
         }
         strRightRev += strReplaceRev;
-        if (bGuardGrowth)
+        if (run.bOwnOnly)
             vecRightOwn.insert(vecRightOwn.end(), strReplace.size(), 0);
-        if (eNext == ENextSearch::FromStart)
+        if (run.eNext == ENextSearch::FromStart)
         {
             // Same result as searching from 0: nothing before the replacement matched
             // before, so a new occurrence must reach into it.
@@ -200,7 +214,7 @@ S ReplaceForward(const S& strText, const S& strSearch, const S& strReplace, ENex
             {
                 strRightRev.push_back(strLeft.back());
                 strLeft.pop_back();
-                if (bGuardGrowth)
+                if (run.bOwnOnly)
                 {
                     vecRightOwn.push_back(vecLeftOwn.back());
                     vecLeftOwn.pop_back();
@@ -245,15 +259,15 @@ S ReplaceT(S strText, const S& strSearch, const S& strReplace, int iMode, int iC
     case 2:
         if (iCount <= 0)
             return strText;
-        return ReplaceForward(strText, strSearch, strReplace, ENextSearch::FromStart, iCount,
-                              false);
+        return *ReplaceForward(strText, strSearch, strReplace,
+                               tagReplaceRun{ENextSearch::FromStart, iCount, false, -1, 0});
     case 3:
         // The last occurrence is the first one of the mirror image.
         if (iCount <= 0)
             return strText;
-        return Reversed(ReplaceForward(Reversed(strText), Reversed(strSearch),
-                                       Reversed(strReplace), ENextSearch::FromStart, iCount,
-                                       false));
+        return Reversed(*ReplaceForward(Reversed(strText), Reversed(strSearch),
+                                        Reversed(strReplace),
+                                        tagReplaceRun{ENextSearch::FromStart, iCount, false, -1, 0}));
     case 4:
     {
         if (strSearch.empty())
@@ -261,13 +275,22 @@ S ReplaceT(S strText, const S& strSearch, const S& strReplace, int iMode, int iC
         // A replacement holding the search text would be found again at once: step over it.
         if (strReplace.find(strSearch) != S::npos)
             eEveryNext = ENextSearch::AfterReplacement;
-        // Searching from the start again, a longer replacement can keep forming new
-        // occurrences with the text before it (ab -> bbaa on aab grows without end). There
-        // an occurrence must take in at least one element of the caller's text, which
-        // bounds the replacements by the text's length.
-        const bool bGuardGrowth = eEveryNext == ENextSearch::FromStart
-            && strReplace.size() > strSearch.size();
-        return ReplaceForward(strText, strSearch, strReplace, eEveryNext, -1, bGuardGrowth);
+        if (eEveryNext != ENextSearch::FromStart)
+            return *ReplaceForward(strText, strSearch, strReplace,
+                                   tagReplaceRun{eEveryNext, -1, false, -1, 0});
+        // Searching from the start again, a replacement can keep forming new occurrences
+        // with the text before it (ab -> bbaa on aab grows without end). Occurrences that
+        // take in the caller's text need at most one replacement per element and leave a text
+        // of at most its length times the replacement's; a run that goes 65536 beyond either
+        // is taken for one without end, and then only such occurrences are replaced.
+        const size_t uiSlack = 65536;
+        const tagReplaceRun every{ENextSearch::FromStart, -1, false,
+                                  static_cast<long long>(strText.size() + uiSlack),
+                                  strText.size() * std::max<size_t>(strReplace.size(), 1) + uiSlack};
+        if (auto result = ReplaceForward(strText, strSearch, strReplace, every))
+            return *result;
+        return *ReplaceForward(strText, strSearch, strReplace,
+                               tagReplaceRun{ENextSearch::FromStart, -1, true, -1, 0});
     }
     default:
         return strText;

@@ -100,7 +100,7 @@ void TestStringProText::wide_case_uses_single_byte_table_data()
     QTest::newRow("cjk ideograph") << 0x4E2Du;
     // Its low byte is 'a': a twin that cut elements to bytes would give 'A'.
     QTest::newRow("s caron, low byte a") << 0x0161u;
-    QTest::newRow("latin-1 e acute in the C locale") << 0x00E9u;
+    QTest::newRow("latin-1 e acute") << 0x00E9u;
     QTest::newRow("beyond unicode") << 0x7FFFFF61u;
 }
 
@@ -108,14 +108,28 @@ void TestStringProText::wide_case_uses_single_byte_table()
 {
     QFETCH(uint, element);
 
+    // Under a UTF-8 locale the wide-character functions would change the Cyrillic and Latin
+    // letters; the single-byte table changes only ASCII there.
+    const std::string strOldLocale = std::setlocale(LC_CTYPE, nullptr);
+    QVERIFY(std::setlocale(LC_CTYPE, "C.UTF-8"));
     const std::wstring strText{L'x', static_cast<wchar_t>(element), L'Y'};
-    QCOMPARE(CStringPro::ToUpper(strText), (std::wstring{L'X', static_cast<wchar_t>(element), L'Y'}));
-    QCOMPARE(CStringPro::ToLower(strText), (std::wstring{L'x', static_cast<wchar_t>(element), L'y'}));
+    const std::wstring strUpper = CStringPro::ToUpper(strText);
+    const std::wstring strLower = CStringPro::ToLower(strText);
+    std::string strByteUpper, strByteLower;
+    const std::string strByte(1, static_cast<char>(element));
     if (element <= 0xFF)
     {
-        const std::string strByte(1, static_cast<char>(element));
-        QCOMPARE(CStringPro::ToUpper(strByte), strByte);
-        QCOMPARE(CStringPro::ToLower(strByte), strByte);
+        strByteUpper = CStringPro::ToUpper(strByte);
+        strByteLower = CStringPro::ToLower(strByte);
+    }
+    std::setlocale(LC_CTYPE, strOldLocale.c_str());
+
+    QCOMPARE(strUpper, (std::wstring{L'X', static_cast<wchar_t>(element), L'Y'}));
+    QCOMPARE(strLower, (std::wstring{L'x', static_cast<wchar_t>(element), L'y'}));
+    if (element <= 0xFF)
+    {
+        QCOMPARE(strByteUpper, strByte);
+        QCOMPARE(strByteLower, strByte);
     }
 }
 
@@ -365,6 +379,10 @@ void TestStringProText::replace_modes_data()
         << "a.b.c" << "." << "::" << 4 << 0 << "a::b::c" << "a::b::c";
     QTest::newRow("4, growing, formed with text before")
         << "aab" << "ab" << "bcc" << 4 << 0 << "abcc" << "bcccc";
+    // The third ba lies wholly in the first two replacements: the wide twin still ends, and
+    // must replace it too.
+    QTest::newRow("4, formed by two replacements")
+        << "baa" << "ba" << "abb" << 4 << 0 << "ababb" << "aabbbb";
 }
 
 void TestStringProText::replace_modes()
