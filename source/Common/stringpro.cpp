@@ -59,11 +59,9 @@ S LowerCopy(S strText)
 }
 
 template <class S>
-bool ContainsT(const S& strText, const S& strSub, bool bIgnoreCase)
+bool Occurs(const S& strText, const S& strPart)
 {
-    if (bIgnoreCase)
-        return UpperCopy(strText).find(UpperCopy(strSub)) != S::npos;
-    return strText.find(strSub) != S::npos;
+    return strText.find(strPart) != S::npos;
 }
 
 template <class S>
@@ -79,18 +77,12 @@ bool EndsWith(const S& strText, const S& strPart)
         && strText.compare(strText.size() - strPart.size(), strPart.size(), strPart) == 0;
 }
 
+// The search predicates run their exact test on upper-cased copies when case is ignored.
 template <class S>
-bool IsBeginWithT(const S& strText, const S& strPrefix, bool bIgnoreCase)
+bool CaseAware(bool (*pTest)(const S&, const S&), const S& strText, const S& strPart,
+               bool bIgnoreCase)
 {
-    return bIgnoreCase ? BeginsWith(UpperCopy(strText), UpperCopy(strPrefix))
-                       : BeginsWith(strText, strPrefix);
-}
-
-template <class S>
-bool IsEndWithT(const S& strText, const S& strSuffix, bool bIgnoreCase)
-{
-    return bIgnoreCase ? EndsWith(UpperCopy(strText), UpperCopy(strSuffix))
-                       : EndsWith(strText, strSuffix);
+    return bIgnoreCase ? pTest(UpperCopy(strText), UpperCopy(strPart)) : pTest(strText, strPart);
 }
 
 template <class S>
@@ -321,12 +313,12 @@ std::wstring CStringPro::ToLower(std::wstring strText) { return LowerCopy(std::m
 
 bool CStringPro::Contains(std::string strText, std::string strSub, bool bIgnoreCase)
 {
-    return ContainsT(strText, strSub, bIgnoreCase);
+    return CaseAware<std::string>(&Occurs, strText, strSub, bIgnoreCase);
 }
 
 bool CStringPro::Contains(std::wstring strText, std::wstring strSub, bool bIgnoreCase)
 {
-    return ContainsT(strText, strSub, bIgnoreCase);
+    return CaseAware<std::wstring>(&Occurs, strText, strSub, bIgnoreCase);
 }
 
 bool CStringPro::Contains(const char* pText, const char* pSub, bool bIgnoreCase)
@@ -341,12 +333,12 @@ bool CStringPro::Contains(const wchar_t* pText, const wchar_t* pSub, bool bIgnor
 
 bool CStringPro::IsBeginWith(std::string strText, std::string strPrefix, bool bIgnoreCase)
 {
-    return IsBeginWithT(strText, strPrefix, bIgnoreCase);
+    return CaseAware<std::string>(&BeginsWith, strText, strPrefix, bIgnoreCase);
 }
 
 bool CStringPro::IsBeginWith(std::wstring strText, std::wstring strPrefix, bool bIgnoreCase)
 {
-    return IsBeginWithT(strText, strPrefix, bIgnoreCase);
+    return CaseAware<std::wstring>(&BeginsWith, strText, strPrefix, bIgnoreCase);
 }
 
 bool CStringPro::IsBeginWith(const char* pText, const char* pPrefix, bool bIgnoreCase)
@@ -361,12 +353,12 @@ bool CStringPro::IsBeginWith(const wchar_t* pText, const wchar_t* pPrefix, bool 
 
 bool CStringPro::IsEndWith(std::string strText, std::string strSuffix, bool bIgnoreCase)
 {
-    return IsEndWithT(strText, strSuffix, bIgnoreCase);
+    return CaseAware<std::string>(&EndsWith, strText, strSuffix, bIgnoreCase);
 }
 
 bool CStringPro::IsEndWith(std::wstring strText, std::wstring strSuffix, bool bIgnoreCase)
 {
-    return IsEndWithT(strText, strSuffix, bIgnoreCase);
+    return CaseAware<std::wstring>(&EndsWith, strText, strSuffix, bIgnoreCase);
 }
 
 bool CStringPro::IsEndWith(const char* pText, const char* pSuffix, bool bIgnoreCase)

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "scopedenv.h"
 #include "stringpro.h"
 
 namespace
@@ -93,17 +94,15 @@ void TestStringProHost::user_name()
     QFETCH(bool, set);
     QFETCH(QByteArray, value);
 
-    const QByteArray saved = qgetenv("USER");
-    const bool bHadUser = qEnvironmentVariableIsSet("USER");
-    if (set)
-        qputenv("USER", value);
-    else
-        qunsetenv("USER");
-    const std::string strUser = CStringPro::GetCurrentUserName();
-    if (bHadUser)
-        qputenv("USER", saved);
-    else
-        qunsetenv("USER");
+    std::string strUser;
+    {
+        CScopedEnv user("USER");
+        if (set)
+            qputenv("USER", value);
+        else
+            qunsetenv("USER");
+        strUser = CStringPro::GetCurrentUserName();
+    }
     QCOMPARE(QByteArray::fromStdString(strUser), value);
 }
 
