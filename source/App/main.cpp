@@ -10,6 +10,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
 
+    // Load the system fonts first: a collection registered while Qt's font list is still empty is
+    // parsed again when that list is first filled, and this one is 5 MB of two faces.
+    const QFontDatabase systemFonts;
     const int iFontId = QFontDatabase::addApplicationFont(QStringLiteral(":/resource/others/wqy-microhei.ttc"));
     const QStringList listFamilies = QFontDatabase::applicationFontFamilies(iFontId);
     if (!listFamilies.isEmpty())
