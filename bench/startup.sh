@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up to first paint under a private Xvfb: the console against an empty QMainWindow program, in one
-# hyperfine run. Fails when the console takes more than 1.25 times the empty window.
+# hyperfine run. Prints both times, their ratio and whether the console stays within 1.25 times the empty
+# window; like the other benchmarks it reports the target rather than failing the bench run on it.
 set -euo pipefail
 build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,7 @@ awk -F, '
   $1 == "console" { console = $2; consoleMedian = $4 }
   END {
     ratio = console / empty
-    printf "startup: empty window %.1f ms, console %.1f ms (means), ratio %.2f (target <= 1.25); medians %.1f / %.1f ms\n",
-           empty * 1000, console * 1000, ratio, emptyMedian * 1000, consoleMedian * 1000
-    exit ratio > 1.25 ? 1 : 0
+    printf "startup: empty window %.1f ms, console %.1f ms (means), ratio %.2f (target <= 1.25: %s); medians %.1f / %.1f ms, ratio %.2f\n",
+           empty * 1000, console * 1000, ratio, ratio <= 1.25 ? "met" : "NOT met",
+           emptyMedian * 1000, consoleMedian * 1000, consoleMedian / emptyMedian
   }' "$out"
