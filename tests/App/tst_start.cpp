@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -68,6 +70,11 @@ void ReportConsole()
     report[QStringLiteral("glyphs")] = FontCoversTexts(pWindow);
     report[QStringLiteral("icon")] = pWindow->windowIcon().availableSizes().contains(QSize(128, 128));
     report[QStringLiteral("width")] = pWindow->width();
+    report[QStringLiteral("platform")] = QGuiApplication::platformName();
+    QJsonArray formats;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        formats.append(QString::fromLatin1(format));
+    report[QStringLiteral("formats")] = formats;
     if (!s_strShotPath.isEmpty()) {
         const QRect frame = pWindow->frameGeometry();
         const QPixmap shot = pWindow->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -147,6 +154,12 @@ void TestStart::console_comes_up()
         QVERIFY2(report.value(QStringLiteral("glyphs")).toBool(), "the application font lacks a console glyph");
     QCOMPARE(report.value(QStringLiteral("icon")).toBool(), bIcon);
     QCOMPARE(report.value(QStringLiteral("width")).toInt(), 1024);
+    // The platform and image-format plug-ins the program brings (statically or from Qt's plug-in
+    // folder): the window icon needs ico, the encoded signature images the rest.
+    QCOMPARE(report.value(QStringLiteral("platform")).toString(), QStringLiteral("xcb"));
+    const QVariantList listFormats = report.value(QStringLiteral("formats")).toArray().toVariantList();
+    for (const char* pFormat : {"gif", "icns", "ico", "cur", "jpg", "jpeg", "tga", "tiff", "tif", "wbmp", "webp", "png"})
+        QVERIFY2(listFormats.contains(QString::fromLatin1(pFormat)), pFormat);
 
     if (listArgs.size() > 2) {
         QVERIFY(report.value(QStringLiteral("shot")).toBool());
