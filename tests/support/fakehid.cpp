@@ -31,6 +31,22 @@ struct tagStep
     int iCount = 0;
 };
 
+struct tagCall
+{
+    const char* szFunction = "";
+    unsigned short usVid = 0;
+    unsigned short usPid = 0;
+    bool bSerial = false;
+    std::wstring strSerial;
+    size_t uLength = 0;
+    int iNonblocking = -1;
+    int iTimeout = 0;
+    const void* pHandle = nullptr;
+    int iResult = 0;
+};
+
+const size_t kLogLimitForReads = 250000;
+
 struct tagState
 {
     std::mutex mutex;
@@ -43,7 +59,9 @@ struct tagState
     int iInitResult = 0;
     int iLastNonblocking = -1;
     int iMisuse = 0;
+    bool bInit = false; // a successful hid_init since the last hid_exit
     std::map<std::string, int> mapCalls;
+    std::vector<tagCall> vecLog;
     std::wstring strGlobalError = L"Success";
     // Handles are never freed, so a stale pointer from the code under test still names a closed
     // handle instead of freed memory or a later handle at the same address.
@@ -62,6 +80,12 @@ bool IsOpenHandle(const tagState& state, const hid_device* pDev)
 {
     return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
                        [pDev](const std::unique_ptr<hid_device_>& p) { return p.get() == pDev && p->bOpen; });
+}
+
+bool AnyOpenHandle(const tagState& state)
+{
+    return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
+                       [](const std::unique_ptr<hid_device_>& p) { return p->bOpen; });
 }
 
 bool IsKnownHandle(const tagState& state, const hid_device* pDev)
@@ -112,16 +136,28 @@ bool ParseStep(const std::string& strLine, tagStep& step)
     return true;
 }
 
-void Count(tagState& state, const char* szFunction)
+// Counts the call and logs it; the caller fills in the arguments and the result. The entry is a
+// scratch one once the log is full for reads.
+tagCall& Count(tagState& state, const char* szFunction, const void* pHandle = nullptr)
 {
     ++state.mapCalls[szFunction];
+    static thread_local tagCall s_unlogged;
+    const bool bRead = std::strcmp(szFunction, "hid_read") == 0 || std::strcmp(szFunction, "hid_read_timeout") == 0
+                       || std::strcmp(szFunction, "hid_error") == 0;
+    tagCall* pCall = &s_unlogged;
+    if (!bRead || state.vecLog.size() < kLogLimitForReads) {
+        state.vecLog.emplace_back();
+        pCall = &state.vecLog.back();
+    } else {
+        *pCall = tagCall();
+    }
+    pCall->szFunction = szFunction;
+    pCall->pHandle = pHandle;
+    return *pCall;
 }
 
-int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szFunction)
+int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLength)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, szFunction);
     if (!IsOpenHandle(state, pDev)) {
         ++state.iMisuse;
         return -1;
@@ -156,6 +192,29 @@ int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szF
     return 0;
 }
 
+int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szFunction, int iTimeout)
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    tagCall& call = Count(state, szFunction, pDev);
+    call.uLength = uLength;
+    call.iTimeout = iTimeout;
+    call.iResult = ReadStep(state, pDev, pData, uLength);
+    return call.iResult;
+}
+
+int FindCall(const tagState& state, const char* szFunction, bool bLast)
+{
+    const std::string strFunction = szFunction ? szFunction : "";
+    const int iCount = static_cast<int>(state.vecLog.size());
+    for (int i = 0; i < iCount; ++i) {
+        const int iAt = bLast ? iCount - 1 - i : i;
+        if (strFunction == state.vecLog[static_cast<size_t>(iAt)].szFunction)
+            return iAt;
+    }
+    return -1;
+}
+
 } // namespace
 
 namespace FakeHid {
@@ -172,7 +231,9 @@ void Reset()
     state.iInitResult = 0;
     state.iLastNonblocking = -1;
     state.iMisuse = 0;
+    state.bInit = false;
     state.mapCalls.clear();
+    state.vecLog.clear();
     state.strGlobalError = L"Success";
     for (auto& pHandle : state.vecHandles)
         pHandle->bOpen = false;
@@ -264,8 +325,7 @@ bool IsOpen()
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
-                       [](const std::unique_ptr<hid_device_>& p) { return p->bOpen; });
+    return AnyOpenHandle(state);
 }
 
 int LastNonblocking()
@@ -289,6 +349,43 @@ int MisuseCount()
     return state.iMisuse;
 }
 
+std::vector<Call> CallLog()
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::vector<Call> vecCalls;
+    vecCalls.reserve(state.vecLog.size());
+    for (const tagCall& entry : state.vecLog) {
+        Call call;
+        call.strFunction = entry.szFunction;
+        call.usVid = entry.usVid;
+        call.usPid = entry.usPid;
+        call.bSerial = entry.bSerial;
+        call.strSerial = entry.strSerial;
+        call.uLength = entry.uLength;
+        call.iNonblocking = entry.iNonblocking;
+        call.iTimeout = entry.iTimeout;
+        call.pHandle = entry.pHandle;
+        call.iResult = entry.iResult;
+        vecCalls.push_back(std::move(call));
+    }
+    return vecCalls;
+}
+
+int FirstCall(const char* szFunction)
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return FindCall(state, szFunction, false);
+}
+
+int LastCall(const char* szFunction)
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return FindCall(state, szFunction, true);
+}
+
 } // namespace FakeHid
 
 extern "C" {
@@ -297,7 +394,10 @@ int HID_API_EXPORT HID_API_CALL hid_init(void)
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, "hid_init");
+    tagCall& call = Count(state, "hid_init");
+    call.iResult = state.iInitResult;
+    if (state.iInitResult == 0)
+        state.bInit = true;
     return state.iInitResult;
 }
 
@@ -306,14 +406,26 @@ int HID_API_EXPORT HID_API_CALL hid_exit(void)
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     Count(state, "hid_exit");
+    // The real library tears down what open handles still rely on.
+    if (AnyOpenHandle(state))
+        ++state.iMisuse;
+    state.bInit = false;
     return 0;
 }
 
-HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned short usPid, const wchar_t*)
+HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned short usPid, const wchar_t* szSerial)
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, "hid_open");
+    tagCall& call = Count(state, "hid_open");
+    call.usVid = usVid;
+    call.usPid = usPid;
+    call.bSerial = szSerial != nullptr;
+    if (szSerial)
+        call.strSerial = szSerial;
+    call.iResult = -1;
+    if (!state.bInit)
+        ++state.iMisuse;
     if (!state.bPad || state.usVid != usVid || state.usPid != usPid) {
         state.strGlobalError = L"fake pad: no pad with that vendor and product id";
         return nullptr;
@@ -323,6 +435,8 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned 
     pHandle->usVid = usVid;
     pHandle->usPid = usPid;
     state.vecHandles.push_back(std::move(pHandle));
+    call.pHandle = state.vecHandles.back().get();
+    call.iResult = 0;
     return state.vecHandles.back().get();
 }
 
@@ -330,30 +444,33 @@ int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* pDev, int iNonbl
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, "hid_set_nonblocking");
+    tagCall& call = Count(state, "hid_set_nonblocking", pDev);
+    call.iNonblocking = iNonblock;
+    call.iResult = -1;
     if (!IsOpenHandle(state, pDev)) {
         ++state.iMisuse;
         return -1;
     }
     state.iLastNonblocking = iNonblock;
+    call.iResult = 0;
     return 0;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* pDev, unsigned char* pData, size_t uLength)
 {
-    return Read(pDev, pData, uLength, "hid_read");
+    return Read(pDev, pData, uLength, "hid_read", 0);
 }
 
-int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* pDev, unsigned char* pData, size_t uLength, int)
+int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* pDev, unsigned char* pData, size_t uLength, int iMilliseconds)
 {
-    return Read(pDev, pData, uLength, "hid_read_timeout");
+    return Read(pDev, pData, uLength, "hid_read_timeout", iMilliseconds);
 }
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* pDev)
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, "hid_close");
+    Count(state, "hid_close", pDev);
     if (!pDev)
         return;
     if (!IsOpenHandle(state, pDev)) {
@@ -367,7 +484,7 @@ HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* pDev)
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, "hid_error");
+    Count(state, "hid_error", pDev);
     if (!pDev)
         return state.strGlobalError.c_str();
     if (IsOpenHandle(state, pDev))

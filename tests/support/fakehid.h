@@ -7,9 +7,26 @@
 //   error           that read returns -1 and hid_error() on the handle gives a text
 // After the last step every read returns 0. Reads never block, whatever hid_set_nonblocking was given.
 // All calls are thread-safe: the capture reads on a thread of its own while a test steers from another.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace FakeHid {
+
+// One call made to the fake, with what it was given and what it answered.
+struct Call
+{
+    std::string strFunction;        // "hid_open", "hid_read", ...
+    unsigned short usVid = 0;       // hid_open's ids
+    unsigned short usPid = 0;
+    bool bSerial = false;           // hid_open was given a serial (not null)
+    std::wstring strSerial;         // and its text
+    std::size_t uLength = 0;        // reads: the caller's buffer length
+    int iNonblocking = -1;          // hid_set_nonblocking's value
+    int iTimeout = 0;               // hid_read_timeout's milliseconds
+    const void* pHandle = nullptr;  // the handle given, or the one hid_open returned (null if it failed)
+    int iResult = 0;                // the return value (hid_open: 0 or -1; hid_close, hid_error: 0)
+};
 
 void Reset();                                            // no pad, empty script, counters 0, handles closed
 void SetPad(unsigned short usVid, unsigned short usPid); // the pad hid_open can open; other ids fail
@@ -23,6 +40,13 @@ int TotalCalls();
 bool IsOpen();                                           // a handle is open
 int LastNonblocking();                                   // last hid_set_nonblocking value, -1 if none
 bool ScriptDone();                                       // every step has been read
-int MisuseCount();                                       // calls on a handle that is not open (closed twice, read after close)
+int MisuseCount();                                       // calls on a handle that is not open (closed twice, read after close),
+                                                         // hid_exit with a handle open, hid_open before hid_init or after hid_exit
+
+// Every call since Reset(), oldest first. Past 250,000 entries reads and hid_error are counted but no
+// longer logged, so a benchmark reading back to back cannot exhaust memory; other calls always are.
+std::vector<Call> CallLog();
+int FirstCall(const char* szFunction);                   // index in CallLog() of its first call, -1 if none
+int LastCall(const char* szFunction);                    // index of its last call, -1 if none
 
 } // namespace FakeHid

@@ -33,7 +33,42 @@ QString ReadOnce(hid_device* pDev, size_t uLength = 64)
 hid_device* OpenPad()
 {
     FakeHid::SetPad(kVid, kPid);
+    hid_init();
     return hid_open(kVid, kPid, nullptr);
+}
+
+// The functions of the call log, space-separated.
+QString LoggedFunctions()
+{
+    QStringList functions;
+    for (const FakeHid::Call& call : FakeHid::CallLog())
+        functions << QString::fromStdString(call.strFunction);
+    return functions.join(QLatin1Char(' '));
+}
+
+// One step of a call sequence: init, init-fails, open, open-other, read, close, exit.
+void RunStep(const QString& strStep, hid_device*& pDev)
+{
+    unsigned char buf[8];
+    if (strStep == QLatin1String("init")) {
+        FakeHid::SetInitResult(0);
+        hid_init();
+    } else if (strStep == QLatin1String("init-fails")) {
+        FakeHid::SetInitResult(-1);
+        hid_init();
+    } else if (strStep == QLatin1String("open")) {
+        pDev = hid_open(kVid, kPid, nullptr);
+    } else if (strStep == QLatin1String("open-other")) {
+        hid_open(kVid, 0x3f81, nullptr);
+    } else if (strStep == QLatin1String("read")) {
+        hid_read(pDev, buf, sizeof buf);
+    } else if (strStep == QLatin1String("close")) {
+        hid_close(pDev);
+    } else if (strStep == QLatin1String("exit")) {
+        hid_exit();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + strStep));
+    }
 }
 
 } // namespace
@@ -55,6 +90,10 @@ private slots:
     void unplug_while_open_fails_reads();
     void calls_are_counted_and_state_is_seen();
     void use_after_close_is_caught();
+    void misuse_follows_the_call_order_data();
+    void misuse_follows_the_call_order();
+    void log_holds_the_arguments();
+    void log_finds_first_and_last_calls();
     void script_file_loads();
     void reader_thread_gets_every_report_in_order();
 };
@@ -150,6 +189,7 @@ void tst_FakeHid::open_checks_vendor_and_product()
         FakeHid::SetPad(kVid, kPid);
     if (removed)
         FakeHid::RemovePad();
+    QCOMPARE(hid_init(), 0);
     hid_device* pDev = hid_open(static_cast<unsigned short>(vid), static_cast<unsigned short>(pid), nullptr);
     QCOMPARE(pDev != nullptr, opens);
     QCOMPARE(FakeHid::IsOpen(), opens);
@@ -198,7 +238,8 @@ void tst_FakeHid::calls_are_counted_and_state_is_seen()
     QCOMPARE(hid_init(), -1);
     FakeHid::SetInitResult(0);
     QCOMPARE(hid_init(), 0);
-    hid_device* pDev = OpenPad();
+    FakeHid::SetPad(kVid, kPid);
+    hid_device* pDev = hid_open(kVid, kPid, nullptr);
     QVERIFY(pDev);
     QVERIFY(FakeHid::IsOpen());
     QCOMPARE(hid_set_nonblocking(pDev, 1), 0);
@@ -248,6 +289,107 @@ void tst_FakeHid::use_after_close_is_caught()
     QVERIFY(!FakeHid::IsOpen());
     QCOMPARE(hid_read(pLeft, buf, sizeof buf), -1);
     QCOMPARE(FakeHid::MisuseCount(), 1);
+}
+
+void tst_FakeHid::misuse_follows_the_call_order_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("misuse");
+
+    QTest::newRow("init, open, read, close, exit") << QString("init open read close exit") << 0;
+    QTest::newRow("init twice is fine") << QString("init init open close exit") << 0;
+    QTest::newRow("exit with nothing open") << QString("init exit exit") << 0;
+    QTest::newRow("a failed open leaves nothing open") << QString("init open-other exit") << 0;
+    QTest::newRow("open before init") << QString("open close") << 1;
+    QTest::newRow("open after a failed init") << QString("init-fails open close") << 1;
+    QTest::newRow("open after exit") << QString("init exit open close") << 1;
+    QTest::newRow("exit with a handle open") << QString("init open exit close") << 1;
+    QTest::newRow("read after close") << QString("init open close read exit") << 1;
+    QTest::newRow("close twice") << QString("init open close close exit") << 1;
+    QTest::newRow("exit before close and reopen without init") << QString("init open exit close open close") << 2;
+}
+
+void tst_FakeHid::misuse_follows_the_call_order()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, misuse);
+
+    FakeHid::SetPad(kVid, kPid);
+    hid_device* pDev = nullptr;
+    for (const QString& strStep : steps.split(QLatin1Char(' ')))
+        RunStep(strStep, pDev);
+    QCOMPARE(FakeHid::MisuseCount(), misuse);
+    QString strExpected = steps;
+    strExpected.replace(QLatin1String("init-fails"), QLatin1String("init"));
+    strExpected.replace(QLatin1String("open-other"), QLatin1String("open"));
+    strExpected.replace(QRegularExpression(QStringLiteral("(\\w+)")), QStringLiteral("hid_\\1"));
+    QCOMPARE(LoggedFunctions(), strExpected);
+}
+
+void tst_FakeHid::log_holds_the_arguments()
+{
+    QVERIFY(FakeHid::SetScript("01 02 03\nerror"));
+    FakeHid::SetPad(kVid, kPid);
+    QCOMPARE(hid_init(), 0);
+    QCOMPARE(hid_open(kVid, 0x3f81, L"A7-0042"), nullptr);
+    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    QVERIFY(pDev);
+    QCOMPARE(hid_set_nonblocking(pDev, 1), 0);
+    unsigned char buf[16];
+    QCOMPARE(hid_read(pDev, buf, 2), 2);
+    QCOMPARE(hid_read_timeout(pDev, buf, sizeof buf, 25), -1);
+    hid_error(pDev);
+    hid_close(pDev);
+    hid_exit();
+
+    const std::vector<FakeHid::Call> vecLog = FakeHid::CallLog();
+    QCOMPARE(LoggedFunctions(), QStringLiteral("hid_init hid_open hid_open hid_set_nonblocking hid_read "
+                                               "hid_read_timeout hid_error hid_close hid_exit"));
+    const FakeHid::Call& failedOpen = vecLog[1];
+    QCOMPARE(failedOpen.usVid, kVid);
+    QCOMPARE(failedOpen.usPid, 0x3f81);
+    QVERIFY(failedOpen.bSerial);
+    QCOMPARE(QString::fromStdWString(failedOpen.strSerial), QStringLiteral("A7-0042"));
+    QCOMPARE(failedOpen.pHandle, nullptr);
+    QCOMPARE(failedOpen.iResult, -1);
+    const FakeHid::Call& open = vecLog[2];
+    QCOMPARE(open.usPid, kPid);
+    QVERIFY(!open.bSerial);
+    QCOMPARE(open.pHandle, static_cast<const void*>(pDev));
+    QCOMPARE(open.iResult, 0);
+    QCOMPARE(vecLog[3].iNonblocking, 1);
+    QCOMPARE(vecLog[3].pHandle, static_cast<const void*>(pDev));
+    QCOMPARE(vecLog[4].uLength, size_t(2));
+    QCOMPARE(vecLog[4].iResult, 2);
+    QCOMPARE(vecLog[5].uLength, sizeof buf);
+    QCOMPARE(vecLog[5].iTimeout, 25);
+    QCOMPARE(vecLog[5].iResult, -1);
+    for (size_t i = 3; i < 8; ++i)
+        QCOMPARE(vecLog[i].pHandle, static_cast<const void*>(pDev));
+    QCOMPARE(vecLog[8].pHandle, nullptr);
+    QCOMPARE(FakeHid::MisuseCount(), 0);
+}
+
+void tst_FakeHid::log_finds_first_and_last_calls()
+{
+    QCOMPARE(FakeHid::FirstCall("hid_init"), -1);
+    hid_device* pDev = OpenPad();
+    unsigned char buf[8];
+    hid_read(pDev, buf, sizeof buf);
+    hid_read(pDev, buf, sizeof buf);
+    hid_close(pDev);
+    hid_exit();
+    QCOMPARE(FakeHid::FirstCall("hid_init"), 0);
+    QCOMPARE(FakeHid::FirstCall("hid_open"), 1);
+    QCOMPARE(FakeHid::FirstCall("hid_read"), 2);
+    QCOMPARE(FakeHid::LastCall("hid_read"), 3);
+    QVERIFY(FakeHid::LastCall("hid_close") < FakeHid::FirstCall("hid_exit"));
+    QCOMPARE(FakeHid::LastCall("hid_enumerate"), -1);
+    QCOMPARE(FakeHid::FirstCall(nullptr), -1);
+
+    FakeHid::Reset();
+    QVERIFY(FakeHid::CallLog().empty());
+    QCOMPARE(FakeHid::LastCall("hid_exit"), -1);
 }
 
 void tst_FakeHid::script_file_loads()
