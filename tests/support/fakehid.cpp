@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,8 @@ struct hid_device_
     unsigned short usVid = 0;
     unsigned short usPid = 0;
     bool bOpen = true;
+    bool bNonblocking = false; // hidapi opens handles blocking
+    int iBlockedReads = 0;
     std::wstring strError = L"Success";
 };
 
@@ -50,6 +54,7 @@ const size_t kLogLimitForReads = 250000;
 struct tagState
 {
     std::mutex mutex;
+    std::condition_variable cvChanged; // steps arrived, a handle closed or the pad went
     bool bPad = false;
     unsigned short usVid = 0;
     unsigned short usPid = 0;
@@ -62,6 +67,7 @@ struct tagState
     bool bInit = false; // a successful hid_init since the last hid_exit
     std::map<std::string, int> mapCalls;
     std::vector<tagCall> vecLog;
+    unsigned long long ullLogGeneration = 0; // Reset() starts a new log under a blocked read
     std::wstring strGlobalError = L"Success";
     // Handles are never freed, so a stale pointer from the code under test still names a closed
     // handle instead of freed memory or a later handle at the same address.
@@ -86,6 +92,14 @@ bool AnyOpenHandle(const tagState& state)
 {
     return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
                        [](const std::unique_ptr<hid_device_>& p) { return p->bOpen; });
+}
+
+int BlockedReads(const tagState& state)
+{
+    int iBlocked = 0;
+    for (const auto& pHandle : state.vecHandles)
+        iBlocked += pHandle->iBlockedReads;
+    return iBlocked;
 }
 
 bool IsKnownHandle(const tagState& state, const hid_device* pDev)
@@ -136,6 +150,29 @@ bool ParseStep(const std::string& strLine, tagStep& step)
     return true;
 }
 
+// All steps of a script text, or false (with the bad lines on stderr) and none.
+bool ParseScript(const std::string& strScript, std::vector<tagStep>& vecSteps)
+{
+    std::istringstream lines(strScript);
+    std::string strLine;
+    bool bOk = true;
+    for (int iLine = 1; std::getline(lines, strLine); ++iLine) {
+        strLine = Trimmed(strLine.substr(0, strLine.find('#')));
+        if (strLine.empty())
+            continue;
+        tagStep step;
+        if (!ParseStep(strLine, step)) {
+            std::fprintf(stderr, "fakehid: script line %d is no report, wait N or error: %s\n", iLine, strLine.c_str());
+            bOk = false;
+            continue;
+        }
+        vecSteps.push_back(std::move(step));
+    }
+    if (!bOk)
+        vecSteps.clear();
+    return bOk;
+}
+
 // Counts the call and logs it; the caller fills in the arguments and the result. The entry is a
 // scratch one once the log is full for reads.
 tagCall& Count(tagState& state, const char* szFunction, const void* pHandle = nullptr)
@@ -155,6 +192,9 @@ tagCall& Count(tagState& state, const char* szFunction, const void* pHandle = nu
     pCall->pHandle = pHandle;
     return *pCall;
 }
+
+// ReadStep's answer when the script has no step left: 0 to a non-blocking read, a wait to a blocking one.
+const int kNothingYet = -2;
 
 int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLength)
 {
@@ -189,18 +229,52 @@ int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLe
         }
         }
     }
-    return 0;
+    return kNothingYet;
 }
+
+// iTimeout as hid_read_timeout takes it: -1 waits for a step, 0 never waits, else milliseconds; or
+// kByMode for hid_read, which, as in the real library, waits unless the handle is non-blocking.
+const int kByMode = -1000000;
 
 int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szFunction, int iTimeout)
 {
     tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
     tagCall& call = Count(state, szFunction, pDev);
     call.uLength = uLength;
-    call.iTimeout = iTimeout;
-    call.iResult = ReadStep(state, pDev, pData, uLength);
-    return call.iResult;
+    if (iTimeout == kByMode)
+        iTimeout = IsKnownHandle(state, pDev) && pDev->bNonblocking ? 0 : -1;
+    else
+        call.iTimeout = iTimeout;
+    // The entry by place, as waiting lets other calls grow the log.
+    const size_t uEntry = &call == &state.vecLog.back() ? state.vecLog.size() - 1 : state.vecLog.size();
+    const unsigned long long ullGeneration = state.ullLogGeneration;
+
+    const auto tpDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(iTimeout, 0));
+    int iResult = ReadStep(state, pDev, pData, uLength);
+    while (iResult == kNothingYet && iTimeout != 0) {
+        ++pDev->iBlockedReads;
+        bool bTimedOut = false;
+        if (iTimeout < 0)
+            state.cvChanged.wait(lock);
+        else
+            bTimedOut = state.cvChanged.wait_until(lock, tpDeadline) == std::cv_status::timeout;
+        --pDev->iBlockedReads;
+        if (!pDev->bOpen) {
+            // Closed under the read: hid_close counted the fault, Reset() none.
+            pDev->strError = L"fake pad: the handle was closed during the read";
+            iResult = -1;
+            break;
+        }
+        iResult = ReadStep(state, pDev, pData, uLength);
+        if (bTimedOut)
+            break;
+    }
+    if (iResult == kNothingYet)
+        iResult = 0;
+    if (ullGeneration == state.ullLogGeneration && uEntry < state.vecLog.size())
+        state.vecLog[uEntry].iResult = iResult;
+    return iResult;
 }
 
 int FindCall(const tagState& state, const char* szFunction, bool bLast)
@@ -234,9 +308,11 @@ void Reset()
     state.bInit = false;
     state.mapCalls.clear();
     state.vecLog.clear();
+    ++state.ullLogGeneration;
     state.strGlobalError = L"Success";
     for (auto& pHandle : state.vecHandles)
         pHandle->bOpen = false;
+    state.cvChanged.notify_all();
 }
 
 void SetPad(unsigned short usVid, unsigned short usPid)
@@ -253,34 +329,32 @@ void RemovePad()
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.bPad = false;
+    state.cvChanged.notify_all();
 }
 
 bool SetScript(const std::string& strScript)
 {
     std::vector<tagStep> vecSteps;
-    std::istringstream lines(strScript);
-    std::string strLine;
-    bool bOk = true;
-    for (int iLine = 1; std::getline(lines, strLine); ++iLine) {
-        strLine = Trimmed(strLine.substr(0, strLine.find('#')));
-        if (strLine.empty())
-            continue;
-        tagStep step;
-        if (!ParseStep(strLine, step)) {
-            std::fprintf(stderr, "fakehid: script line %d is no report, wait N or error: %s\n", iLine, strLine.c_str());
-            bOk = false;
-            continue;
-        }
-        vecSteps.push_back(std::move(step));
-    }
-    if (!bOk)
-        vecSteps.clear();
+    const bool bOk = ParseScript(strScript, vecSteps);
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.vecSteps = std::move(vecSteps);
     state.uNext = 0;
     state.iWaitLeft = 0;
+    state.cvChanged.notify_all();
     return bOk;
+}
+
+bool AppendScript(const std::string& strSteps)
+{
+    std::vector<tagStep> vecSteps;
+    if (!ParseScript(strSteps, vecSteps))
+        return false;
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::move(vecSteps.begin(), vecSteps.end(), std::back_inserter(state.vecSteps));
+    state.cvChanged.notify_all();
+    return true;
 }
 
 bool LoadScriptFile(const std::string& strPath)
@@ -340,6 +414,13 @@ bool ScriptDone()
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.uNext >= state.vecSteps.size() && state.iWaitLeft == 0;
+}
+
+int BlockedReads()
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return ::BlockedReads(state);
 }
 
 int MisuseCount()
@@ -452,13 +533,14 @@ int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* pDev, int iNonbl
         return -1;
     }
     state.iLastNonblocking = iNonblock;
+    pDev->bNonblocking = iNonblock != 0;
     call.iResult = 0;
     return 0;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* pDev, unsigned char* pData, size_t uLength)
 {
-    return Read(pDev, pData, uLength, "hid_read", 0);
+    return Read(pDev, pData, uLength, "hid_read", kByMode);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* pDev, unsigned char* pData, size_t uLength, int iMilliseconds)
@@ -477,7 +559,11 @@ void HID_API_EXPORT HID_API_CALL hid_close(hid_device* pDev)
         ++state.iMisuse;
         return;
     }
+    // The real library frees the handle under a read that waits on it.
+    if (pDev->iBlockedReads > 0)
+        ++state.iMisuse;
     pDev->bOpen = false;
+    state.cvChanged.notify_all();
 }
 
 HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* pDev)

@@ -5,7 +5,11 @@
 //   01 a3 ff 00     one input report, returned by one hid_read (spaces optional, cut to the caller's length)
 //   wait N          the next N reads return 0 (nothing waiting)
 //   error           that read returns -1 and hid_error() on the handle gives a text
-// After the last step every read returns 0. Reads never block, whatever hid_set_nonblocking was given.
+// After the last step a read in non-blocking mode (hid_set_nonblocking(dev, 1)) returns 0; a read on a
+// handle left blocking, as hidapi opens it, waits like the real device until a step arrives, the
+// handle closes (-1, and a misuse: the real library frees it under the read) or the pad is removed
+// (-1). hid_read_timeout waits at most its timeout whatever the mode. A wait step's reads return 0
+// at once in either mode.
 // All calls are thread-safe: the capture reads on a thread of its own while a test steers from another.
 #include <cstddef>
 #include <string>
@@ -32,6 +36,8 @@ void Reset();                                            // no pad, empty script
 void SetPad(unsigned short usVid, unsigned short usPid); // the pad hid_open can open; other ids fail
 void RemovePad();                                        // hid_open fails, reads on an open handle give -1
 bool SetScript(const std::string& strScript);            // restarts at the first step; false on a bad line
+bool AppendScript(const std::string& strSteps);          // more steps after the last, waking a waiting read;
+                                                         // false and nothing added on a bad line
 bool LoadScriptFile(const std::string& strPath);
 void SetInitResult(int iResult);                         // what hid_init returns (default 0)
 
@@ -40,6 +46,7 @@ int TotalCalls();
 bool IsOpen();                                           // a handle is open
 int LastNonblocking();                                   // last hid_set_nonblocking value, -1 if none
 bool ScriptDone();                                       // every step has been read
+int BlockedReads();                                      // reads waiting for a step right now
 int MisuseCount();                                       // calls on a handle that is not open (closed twice, read after close),
                                                          // hid_exit with a handle open, hid_open before hid_init or after hid_exit
 

@@ -1,13 +1,16 @@
 // The fake pad answers hidapi's calls the way the capture relies on: scripted reports through
-// non-blocking reads, 0 while the script waits, -1 at an error, the ids checked, every call counted.
+// non-blocking reads, 0 while the script waits, -1 at an error, the ids checked, every call counted
+// and logged; a blocking read waits for a step as the real device does.
 #include "fakehid.h"
 
 #include <hidapi/hidapi.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,12 +33,43 @@ QString ReadOnce(hid_device* pDev, size_t uLength = 64)
     return QByteArray(reinterpret_cast<const char*>(vecBuf.data()), iRead).toHex();
 }
 
+// Opened as the capture opens it: non-blocking.
 hid_device* OpenPad()
 {
     FakeHid::SetPad(kVid, kPid);
     hid_init();
-    return hid_open(kVid, kPid, nullptr);
+    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    if (pDev)
+        hid_set_nonblocking(pDev, 1);
+    return pDev;
 }
+
+// A read on a thread of its own, so the test can see it wait and end the wait.
+class CReaderThread
+{
+public:
+    explicit CReaderThread(std::function<QString()> fnRead)
+        : m_thread([this, fnRead] {
+            m_strResult = fnRead();
+            m_bDone = true;
+        })
+    {
+    }
+    ~CReaderThread() { Join(); }
+
+    bool Done() const { return m_bDone; }
+    QString Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_strResult;
+    }
+
+private:
+    QString m_strResult;
+    std::atomic<bool> m_bDone{false};
+    std::thread m_thread;
+};
 
 // The functions of the call log, space-separated.
 QString LoggedFunctions()
@@ -90,11 +124,18 @@ private slots:
     void unplug_while_open_fails_reads();
     void calls_are_counted_and_state_is_seen();
     void use_after_close_is_caught();
+    void blocking_read_waits_until_something_ends_it_data();
+    void blocking_read_waits_until_something_ends_it();
+    void wait_steps_do_not_block();
+    void read_timeout_waits_its_time_data();
+    void read_timeout_waits_its_time();
+    void appended_steps_follow_the_last();
     void misuse_follows_the_call_order_data();
     void misuse_follows_the_call_order();
     void log_holds_the_arguments();
     void log_finds_first_and_last_calls();
     void script_file_loads();
+    void reader_thread_gets_every_report_in_order_data();
     void reader_thread_gets_every_report_in_order();
 };
 
@@ -315,6 +356,7 @@ void tst_FakeHid::misuse_follows_the_call_order()
     QFETCH(int, misuse);
 
     FakeHid::SetPad(kVid, kPid);
+    QVERIFY(FakeHid::SetScript("01\n02"));
     hid_device* pDev = nullptr;
     for (const QString& strStep : steps.split(QLatin1Char(' ')))
         RunStep(strStep, pDev);
@@ -381,8 +423,8 @@ void tst_FakeHid::log_finds_first_and_last_calls()
     hid_exit();
     QCOMPARE(FakeHid::FirstCall("hid_init"), 0);
     QCOMPARE(FakeHid::FirstCall("hid_open"), 1);
-    QCOMPARE(FakeHid::FirstCall("hid_read"), 2);
-    QCOMPARE(FakeHid::LastCall("hid_read"), 3);
+    QCOMPARE(FakeHid::FirstCall("hid_read"), 3);
+    QCOMPARE(FakeHid::LastCall("hid_read"), 4);
     QVERIFY(FakeHid::LastCall("hid_close") < FakeHid::FirstCall("hid_exit"));
     QCOMPARE(FakeHid::LastCall("hid_enumerate"), -1);
     QCOMPARE(FakeHid::FirstCall(nullptr), -1);
@@ -390,6 +432,147 @@ void tst_FakeHid::log_finds_first_and_last_calls()
     FakeHid::Reset();
     QVERIFY(FakeHid::CallLog().empty());
     QCOMPARE(FakeHid::LastCall("hid_exit"), -1);
+}
+
+void tst_FakeHid::blocking_read_waits_until_something_ends_it_data()
+{
+    QTest::addColumn<QList<int>>("modes"); // hid_set_nonblocking values, in order
+    QTest::addColumn<QString>("end");       // what the test does while the read waits
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("misuse");
+
+    QTest::newRow("mode never set, a step appended") << QList<int>{} << QString("append") << QString("02") << 0;
+    QTest::newRow("mode set to 0, a step appended") << QList<int>{0} << QString("append") << QString("02") << 0;
+    QTest::newRow("mode set to 1 then 0, a step appended") << QList<int>{1, 0} << QString("append") << QString("02") << 0;
+    QTest::newRow("a new script") << QList<int>{} << QString("script") << QString("03") << 0;
+    QTest::newRow("the pad removed") << QList<int>{} << QString("remove") << QString("error") << 0;
+    QTest::newRow("the handle closed under the read") << QList<int>{} << QString("close") << QString("error") << 1;
+    QTest::newRow("the test's reset") << QList<int>{} << QString("reset") << QString("error") << 0;
+    QTest::newRow("non-blocking does not wait") << QList<int>{1} << QString("") << QString("none") << 0;
+    QTest::newRow("mode set to 0 then 1 does not wait") << QList<int>{0, 1} << QString("") << QString("none") << 0;
+}
+
+void tst_FakeHid::blocking_read_waits_until_something_ends_it()
+{
+    QFETCH(QList<int>, modes);
+    QFETCH(QString, end);
+    QFETCH(QString, read);
+    QFETCH(int, misuse);
+
+    QVERIFY(FakeHid::SetScript("01"));
+    FakeHid::SetPad(kVid, kPid);
+    hid_init();
+    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    QVERIFY(pDev);
+    for (int iMode : modes)
+        hid_set_nonblocking(pDev, iMode);
+    // A step waiting is read at once in either mode.
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("01"));
+
+    CReaderThread reader([pDev] { return ReadOnce(pDev); });
+    if (end.isEmpty()) {
+        QCOMPARE(reader.Join(), read);
+        QCOMPARE(FakeHid::BlockedReads(), 0);
+        hid_close(pDev);
+        return;
+    }
+    QTRY_COMPARE(FakeHid::BlockedReads(), 1);
+    QTest::qWait(20);
+    QVERIFY(!reader.Done());
+    if (end == QLatin1String("append"))
+        QVERIFY(FakeHid::AppendScript("02"));
+    else if (end == QLatin1String("script"))
+        QVERIFY(FakeHid::SetScript("03"));
+    else if (end == QLatin1String("remove"))
+        FakeHid::RemovePad();
+    else if (end == QLatin1String("close"))
+        hid_close(pDev);
+    else if (end == QLatin1String("reset"))
+        FakeHid::Reset();
+    QCOMPARE(reader.Join(), read);
+    QCOMPARE(FakeHid::BlockedReads(), 0);
+    QCOMPARE(FakeHid::MisuseCount(), misuse);
+    if (end != QLatin1String("close") && end != QLatin1String("reset"))
+        hid_close(pDev);
+}
+
+void tst_FakeHid::wait_steps_do_not_block()
+{
+    QVERIFY(FakeHid::SetScript("wait 2\n01\nwait 1"));
+    FakeHid::SetPad(kVid, kPid);
+    hid_init();
+    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    QVERIFY(pDev);
+    QStringList got;
+    for (int i = 0; i < 4; ++i)
+        got << ReadOnce(pDev);
+    QCOMPARE(got, QStringList({"none", "none", "01", "none"}));
+    QVERIFY(FakeHid::ScriptDone());
+    hid_close(pDev);
+}
+
+void tst_FakeHid::read_timeout_waits_its_time_data()
+{
+    QTest::addColumn<int>("nonblocking");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<bool>("append"); // a step appended while the read waits
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("minMs");
+
+    QTest::newRow("0 returns at once") << 0 << 0 << false << QString("none") << 0;
+    QTest::newRow("60 ms waited out") << 0 << 60 << false << QString("none") << 60;
+    QTest::newRow("60 ms waited out on a non-blocking handle") << 1 << 60 << false << QString("none") << 60;
+    QTest::newRow("a step ends a long timeout") << 0 << 60000 << true << QString("02") << 0;
+    QTest::newRow("-1 waits for a step") << 1 << -1 << true << QString("02") << 0;
+}
+
+void tst_FakeHid::read_timeout_waits_its_time()
+{
+    QFETCH(int, nonblocking);
+    QFETCH(int, timeout);
+    QFETCH(bool, append);
+    QFETCH(QString, read);
+    QFETCH(int, minMs);
+
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    hid_set_nonblocking(pDev, nonblocking);
+    qint64 llElapsed = -1;
+    CReaderThread reader([pDev, timeout, &llElapsed] {
+        QElapsedTimer timer;
+        timer.start();
+        unsigned char buf[8];
+        const int iRead = hid_read_timeout(pDev, buf, sizeof buf, timeout);
+        llElapsed = timer.elapsed();
+        return iRead < 0 ? QStringLiteral("error") : iRead == 0 ? QStringLiteral("none")
+                                                                : QByteArray(reinterpret_cast<char*>(buf), iRead).toHex();
+    });
+    if (append) {
+        QTRY_COMPARE(FakeHid::BlockedReads(), 1);
+        QVERIFY(FakeHid::AppendScript("02"));
+    }
+    QCOMPARE(reader.Join(), read);
+    QVERIFY2(llElapsed >= minMs, qPrintable(QString::number(llElapsed)));
+    QCOMPARE(FakeHid::CallLog().back().iTimeout, timeout);
+    hid_close(pDev);
+}
+
+void tst_FakeHid::appended_steps_follow_the_last()
+{
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("none"));
+    QVERIFY(FakeHid::AppendScript("01\nwait 1\n02"));
+    QVERIFY(!FakeHid::ScriptDone());
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("01"));
+    QVERIFY(FakeHid::AppendScript("# more\n03\n"));
+    QVERIFY(!FakeHid::AppendScript("04\nzz"));
+    QStringList got;
+    for (int i = 0; i < 4; ++i)
+        got << ReadOnce(pDev);
+    QCOMPARE(got, QStringList({"none", "02", "03", "none"}));
+    QVERIFY(FakeHid::ScriptDone());
+    hid_close(pDev);
 }
 
 void tst_FakeHid::script_file_loads()
@@ -412,19 +595,37 @@ void tst_FakeHid::script_file_loads()
     hid_close(pDev);
 }
 
+void tst_FakeHid::reader_thread_gets_every_report_in_order_data()
+{
+    QTest::addColumn<bool>("blocking");
+    QTest::addColumn<int>("chunk"); // lines appended at a time while the reader reads, 0: all set before
+
+    QTest::newRow("non-blocking, script set before") << false << 0;
+    QTest::newRow("non-blocking, steps appended") << false << 50;
+    QTest::newRow("blocking, steps appended") << true << 50;
+}
+
 void tst_FakeHid::reader_thread_gets_every_report_in_order()
 {
+    QFETCH(bool, blocking);
+    QFETCH(int, chunk);
+
     const int kReports = 2000;
-    std::string strScript;
+    std::vector<std::string> vecLines;
     for (int i = 0; i < kReports; ++i) {
-        strScript += QString::asprintf("%02x %02x\n", i >> 8, i & 0xff).toStdString();
+        vecLines.push_back(QString::asprintf("%02x %02x\n", i >> 8, i & 0xff).toStdString());
         if (i % 7 == 0)
-            strScript += "wait 3\n";
+            vecLines.push_back("wait 3\n");
     }
-    QVERIFY(FakeHid::SetScript(strScript));
+    if (chunk == 0) {
+        std::string strScript;
+        for (const std::string& strLine : vecLines)
+            strScript += strLine;
+        QVERIFY(FakeHid::SetScript(strScript));
+    }
     hid_device* pDev = OpenPad();
     QVERIFY(pDev);
-    hid_set_nonblocking(pDev, 1);
+    hid_set_nonblocking(pDev, blocking ? 0 : 1);
 
     std::vector<int> vecGot;
     std::atomic<bool> bReaderDone{false};
@@ -440,9 +641,15 @@ void tst_FakeHid::reader_thread_gets_every_report_in_order()
         bReaderDone = true;
     });
     // Steering and asking from the test's thread while the reader runs.
-    while (!bReaderDone) {
+    for (size_t uLine = 0; !bReaderDone;) {
         FakeHid::CallCount("hid_read");
         FakeHid::IsOpen();
+        if (chunk > 0 && uLine < vecLines.size()) {
+            std::string strChunk;
+            for (int i = 0; i < chunk && uLine < vecLines.size(); ++i)
+                strChunk += vecLines[uLine++];
+            FakeHid::AppendScript(strChunk);
+        }
     }
     reader.join();
     hid_close(pDev);
@@ -450,6 +657,7 @@ void tst_FakeHid::reader_thread_gets_every_report_in_order()
     QCOMPARE(static_cast<int>(vecGot.size()), kReports);
     for (int i = 0; i < kReports; ++i)
         QCOMPARE(vecGot[static_cast<size_t>(i)], i);
+    QCOMPARE(FakeHid::MisuseCount(), 0);
 }
 
 QTEST_APPLESS_MAIN(tst_FakeHid)
