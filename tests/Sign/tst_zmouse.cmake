@@ -1,0 +1,2 @@
+inkvale_add_test(tst_zmouse SOURCES tst_zmouse.cpp LIBS inkvale_sign MOUNT_NAMESPACE)
+inkvale_add_test(tst_zmouse_pointer SOURCES tst_zmouse_pointer.cpp LIBS inkvale_sign DISPLAY)
