@@ -1,0 +1,1 @@
+inkvale_add_test(tst_signresource SOURCES tst_signresource.cpp LIBS inkvale_sign)
