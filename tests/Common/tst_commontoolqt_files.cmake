@@ -1,0 +1,1 @@
+inkvale_add_test(tst_commontoolqt_files SOURCES tst_commontoolqt_files.cpp LIBS inkvale_common)

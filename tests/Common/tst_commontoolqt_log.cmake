@@ -1,0 +1,1 @@
+inkvale_add_test(tst_commontoolqt_log SOURCES tst_commontoolqt_log.cpp LIBS inkvale_common)

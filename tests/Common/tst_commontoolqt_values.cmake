@@ -1,0 +1,1 @@
+inkvale_add_test(tst_commontoolqt_values SOURCES tst_commontoolqt_values.cpp LIBS inkvale_common)
