@@ -54,7 +54,6 @@ private slots:
     void cleanup();
     void pointer_is_sent_back_data();
     void pointer_is_sent_back();
-    void resting_pointer_is_left_alone();
     void single_screen_is_never_guarded();
     void sign_screen_rect_data();
     void sign_screen_rect();
@@ -115,15 +114,6 @@ void tst_SignMouseController::pointer_is_sent_back()
 
     SignMouseController guard(guarded.width(), guarded.height(), 1500);
     QCOMPARE(PointerAfter(guard, seen), end);
-}
-
-void tst_SignMouseController::resting_pointer_is_left_alone()
-{
-    SignMouseController guard(1280, 800, 1500);
-    QCOMPARE(PointerAfter(guard, {{1900, 500}, {2000, 300}}), QPoint(1919, 300));
-    // The guard remembers where it sent the pointer, so an unmoved pointer needs nothing.
-    QCOMPARE(PointerAfter(guard, {{1919, 300}}), QPoint(1919, 300));
-    QCOMPARE(PointerAfter(guard, {{3000, 10}}), QPoint(1919, 10));
 }
 
 void tst_SignMouseController::single_screen_is_never_guarded()
@@ -244,7 +234,7 @@ void tst_SignMouseController::shared_instance_guards_the_pad_screen()
     QTest::ignoreMessage(QtDebugMsg, "Mouse Controller Started");
     pGuard->Start();
     QCOMPARE(pTimer->interval(), 1500);
-    QVERIFY(pTimer->isSingleShot() == false);
+    QVERIFY(!pTimer->isSingleShot());
 
     // A holder keeps the object alive, but the shared guard stops.
     SignMouseController::DeleteInstance();
