@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -104,6 +105,8 @@ private slots:
     void close_without_segment_changes_nothing();
     void reset_clears_the_segment();
     void key_file_is_made_private_and_reused();
+    void key_file_cannot_be_made_data();
+    void key_file_cannot_be_made();
     void planted_link_is_refused_data();
     void planted_link_is_refused();
     void segment_is_the_owners_alone();
@@ -403,6 +406,37 @@ void tst_SharedMemory::key_file_is_made_private_and_reused()
     CSharedMemory again;
     QVERIFY(MakeSegment(again, key, 8));
     QCOMPARE(FileBytes(key.KeyFile()), QByteArray("held"));
+}
+
+void tst_SharedMemory::key_file_cannot_be_made_data()
+{
+    QTest::addColumn<QByteArray>("suffix");
+    QTest::addColumn<int>("iResult");
+
+    // The scratch key's target is a plain file here; the key names a path through it.
+    QTest::newRow("key file path over 260 bytes") << QByteArray(260, 'k') << -999;
+    QTest::newRow("a folder to make lies under a file") << QByteArray(".target/a/x") << -998;
+    QTest::newRow("the key file's folder is a file") << QByteArray(".target/x") << -995;
+}
+
+void tst_SharedMemory::key_file_cannot_be_made()
+{
+    QFETCH(QByteArray, suffix);
+    QFETCH(int, iResult);
+
+    CScratchKey key("made");
+    QFile target(QString::fromStdString(key.Target()));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.close();
+
+    for (const bool bOpen : {false, true}) {
+        CSharedMemory shm;
+        SetUp(shm, key, 8);
+        shm.SetKey(key.Key() + suffix.toStdString());
+        QCOMPARE(bOpen ? shm.Open() : shm.Create(), iResult);
+        QCOMPARE(shm.GetStatus(), bOpen ? SHM_OPENING : SHM_CREATING);
+    }
+    QVERIFY(QFileInfo(target).isFile());
 }
 
 void tst_SharedMemory::planted_link_is_refused_data()
