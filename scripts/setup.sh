@@ -6,7 +6,7 @@ packages=(
   g++ make cmake ninja-build pkg-config git ca-certificates
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-image-formats-plugins
   libhidapi-dev libudev-dev fonts-wqy-microhei
-  xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool
+  xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool openbox libx11-dev
   imagemagick util-linux mount
   libbenchmark-dev hyperfine
 )

@@ -7,4 +7,5 @@ add_library(inkvale_testsupport STATIC
 target_include_directories(inkvale_testsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(inkvale_testsupport PUBLIC Qt5::Core Qt5::Test)
 # Where the fixtures are when a test runs outside ctest (INKVALE_FIXTURES overrides it).
-target_compile_definitions(inkvale_testsupport PRIVATE "INKVALE_FIXTURES_DIR=\"${INKVALE_FIXTURES_DIR}\"")
+target_compile_definitions(inkvale_testsupport PRIVATE "INKVALE_FIXTURES_DIR=\"${INKVALE_FIXTURES_DIR}\""
+                           "INKVALE_TEST_SUPPORT_DIR=\"${INKVALE_TEST_SUPPORT_DIR}\"")
