@@ -16,6 +16,16 @@ wait_for_display() {
   return 1
 }
 
+# desktop_stop PID...: stops each process by its own id, in order (a window manager before its server).
+desktop_stop() {
+  local pid
+  for pid in "$@"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+}
+
 # desktop_layout_file NAME: the file of a layout name (tests/support/desktops/NAME), or NAME itself
 # when it is a path.
 desktop_layout_file() {
