@@ -1,0 +1,1 @@
+inkvale_add_test(tst_signwindow_ink SOURCES tst_signwindow_ink.cpp LIBS inkvale_sign DISPLAY)
