@@ -1,0 +1,1 @@
+inkvale_add_test(tst_signwindow_screen SOURCES tst_signwindow_screen.cpp LIBS inkvale_sign DISPLAY)
