@@ -16,6 +16,9 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 struct hid_device_
 {
     unsigned short usVid = 0;
@@ -60,6 +63,10 @@ struct tagState
     unsigned short usPid = 0;
     std::vector<tagStep> vecSteps;
     size_t uNext = 0;
+    std::string strFollowPath; // the script file followed as it grows, empty if none
+    long long llFollowOffset = 0; // its bytes taken so far, up to a newline
+    int iFollowLines = 0;
+    std::string strCountersPath; // rewritten after every call once set (the exit path)
     int iWaitLeft = 0;
     int iInitResult = 0;
     int iLastNonblocking = -1;
@@ -151,12 +158,12 @@ bool ParseStep(const std::string& strLine, tagStep& step)
 }
 
 // All steps of a script text, or false (with the bad lines on stderr) and none.
-bool ParseScript(const std::string& strScript, std::vector<tagStep>& vecSteps)
+bool ParseScript(const std::string& strScript, std::vector<tagStep>& vecSteps, int iFirstLine = 1)
 {
     std::istringstream lines(strScript);
     std::string strLine;
     bool bOk = true;
-    for (int iLine = 1; std::getline(lines, strLine); ++iLine) {
+    for (int iLine = iFirstLine; std::getline(lines, strLine); ++iLine) {
         strLine = Trimmed(strLine.substr(0, strLine.find('#')));
         if (strLine.empty())
             continue;
@@ -172,6 +179,104 @@ bool ParseScript(const std::string& strScript, std::vector<tagStep>& vecSteps)
         vecSteps.clear();
     return bOk;
 }
+
+// Takes the lines appended to the followed script file since the last look, each at its newline so a
+// line still being written waits; a bad line is reported and skipped. True if steps were added.
+bool TakeFileGrowth(tagState& state)
+{
+    if (state.strFollowPath.empty())
+        return false;
+    struct stat st = {};
+    if (::stat(state.strFollowPath.c_str(), &st) != 0 || st.st_size <= state.llFollowOffset)
+        return false;
+    std::ifstream file(state.strFollowPath, std::ios::binary);
+    file.seekg(state.llFollowOffset);
+    std::string strNew(static_cast<size_t>(st.st_size - state.llFollowOffset), '\0');
+    file.read(&strNew[0], static_cast<std::streamsize>(strNew.size()));
+    strNew.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    const size_t uEnd = strNew.rfind('\n');
+    if (uEnd == std::string::npos)
+        return false;
+    strNew.resize(uEnd + 1);
+    state.llFollowOffset += static_cast<long long>(strNew.size());
+    const size_t uBefore = state.vecSteps.size();
+    std::istringstream lines(strNew);
+    for (std::string strLine; std::getline(lines, strLine);)
+        ParseScript(strLine, state.vecSteps, ++state.iFollowLines);
+    return state.vecSteps.size() > uBefore;
+}
+
+bool ScriptDone(tagState& state)
+{
+    if (state.uNext >= state.vecSteps.size())
+        TakeFileGrowth(state);
+    return state.uNext >= state.vecSteps.size() && state.iWaitLeft == 0;
+}
+
+int OpenHandles(const tagState& state)
+{
+    return static_cast<int>(std::count_if(state.vecHandles.begin(), state.vecHandles.end(),
+                                          [](const std::unique_ptr<hid_device_>& p) { return p->bOpen; }));
+}
+
+const char* const kFunctions[] = {"hid_init",  "hid_exit",         "hid_open",  "hid_set_nonblocking",
+                                  "hid_read",  "hid_read_timeout", "hid_close", "hid_error"};
+
+// Whole or not at all: written beside the target and renamed over it, so a reader never sees half.
+bool WriteCounters(tagState& state, const std::string& strPath)
+{
+    std::ostringstream text;
+    int iTotal = 0;
+    for (const char* szFunction : kFunctions) {
+        const auto it = state.mapCalls.find(szFunction);
+        const int iCount = it == state.mapCalls.end() ? 0 : it->second;
+        text << "call " << szFunction << ' ' << iCount << '\n';
+        iTotal += iCount;
+    }
+    text << "calls " << iTotal << '\n'
+         << "open " << OpenHandles(state) << '\n'
+         << "misuse " << state.iMisuse << '\n'
+         << "script_done " << (ScriptDone(state) ? 1 : 0) << '\n';
+    const std::string strTemp = strPath + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
+        file << text.str();
+        file.close();
+        if (!file) {
+            std::remove(strTemp.c_str());
+            std::fprintf(stderr, "fakehid: cannot write the counters %s\n", strPath.c_str());
+            return false;
+        }
+    }
+    if (std::rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        std::remove(strTemp.c_str());
+        std::fprintf(stderr, "fakehid: cannot write the counters %s\n", strPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The lock of one hidapi call. Once the counters are kept written, the file follows each call's
+// effect, still under the lock.
+class CCallLock
+{
+public:
+    CCallLock()
+        : m_state(State())
+        , m_lock(m_state.mutex)
+    {
+    }
+    ~CCallLock()
+    {
+        if (!m_state.strCountersPath.empty())
+            WriteCounters(m_state, m_state.strCountersPath);
+    }
+    CCallLock(const CCallLock&) = delete;
+    CCallLock& operator=(const CCallLock&) = delete;
+
+    tagState& m_state;
+    std::unique_lock<std::mutex> m_lock;
+};
 
 // Counts the call and logs it; the caller fills in the arguments and the result. The entry is a
 // scratch one once the log is full for reads.
@@ -210,7 +315,7 @@ int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLe
         --state.iWaitLeft;
         return 0;
     }
-    while (state.uNext < state.vecSteps.size()) {
+    while (state.uNext < state.vecSteps.size() || TakeFileGrowth(state)) {
         const tagStep& step = state.vecSteps[state.uNext++];
         switch (step.eKind) {
         case tagStep::Wait:
@@ -238,8 +343,8 @@ const int kByMode = -1000000;
 
 int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szFunction, int iTimeout)
 {
-    tagState& state = State();
-    std::unique_lock<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     tagCall& call = Count(state, szFunction, pDev);
     call.uLength = uLength;
     if (iTimeout == kByMode)
@@ -250,16 +355,21 @@ int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szF
     const size_t uEntry = &call == &state.vecLog.back() ? state.vecLog.size() - 1 : state.vecLog.size();
     const unsigned long long ullGeneration = state.ullLogGeneration;
 
-    const auto tpDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(iTimeout, 0));
+    using Clock = std::chrono::steady_clock;
+    const auto tpDeadline = iTimeout < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(iTimeout);
     int iResult = ReadStep(state, pDev, pData, uLength);
     while (iResult == kNothingYet && iTimeout != 0) {
+        // A followed file grows without telling: look at it again every few milliseconds.
+        auto tpWake = tpDeadline;
+        if (!state.strFollowPath.empty())
+            tpWake = std::min(tpWake, Clock::now() + std::chrono::milliseconds(5));
         ++pDev->iBlockedReads;
-        bool bTimedOut = false;
-        if (iTimeout < 0)
-            state.cvChanged.wait(lock);
+        if (tpWake == Clock::time_point::max())
+            state.cvChanged.wait(callLock.m_lock);
         else
-            bTimedOut = state.cvChanged.wait_until(lock, tpDeadline) == std::cv_status::timeout;
+            state.cvChanged.wait_until(callLock.m_lock, tpWake);
         --pDev->iBlockedReads;
+        const bool bTimedOut = Clock::now() >= tpDeadline;
         if (!pDev->bOpen) {
             // Closed under the read: hid_close counted the fault, Reset() none.
             pDev->strError = L"fake pad: the handle was closed during the read";
@@ -302,6 +412,8 @@ void Reset()
     state.vecSteps.clear();
     state.uNext = 0;
     state.iWaitLeft = 0;
+    state.strFollowPath.clear();
+    state.strCountersPath.clear();
     state.iInitResult = 0;
     state.iLastNonblocking = -1;
     state.iMisuse = 0;
@@ -341,6 +453,7 @@ bool SetScript(const std::string& strScript)
     state.vecSteps = std::move(vecSteps);
     state.uNext = 0;
     state.iWaitLeft = 0;
+    state.strFollowPath.clear();
     state.cvChanged.notify_all();
     return bOk;
 }
@@ -368,6 +481,35 @@ bool LoadScriptFile(const std::string& strPath)
     std::ostringstream text;
     text << file.rdbuf();
     return SetScript(text.str());
+}
+
+bool FollowScriptFile(const std::string& strPath)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "fakehid: cannot read the script %s\n", strPath.c_str());
+        SetScript(std::string());
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string strText = text.str();
+    const bool bOk = SetScript(strText);
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.strFollowPath = strPath;
+    state.llFollowOffset = static_cast<long long>(strText.size());
+    state.iFollowLines = static_cast<int>(std::count(strText.begin(), strText.end(), '\n'));
+    return bOk;
+}
+
+bool WriteCounters(const std::string& strPath, bool bAgainAfterEachCall)
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (bAgainAfterEachCall)
+        state.strCountersPath = strPath;
+    return ::WriteCounters(state, strPath);
 }
 
 void SetInitResult(int iResult)
@@ -413,7 +555,7 @@ bool ScriptDone()
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return state.uNext >= state.vecSteps.size() && state.iWaitLeft == 0;
+    return ::ScriptDone(state);
 }
 
 int BlockedReads()
@@ -473,8 +615,8 @@ extern "C" {
 
 int HID_API_EXPORT HID_API_CALL hid_init(void)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     tagCall& call = Count(state, "hid_init");
     call.iResult = state.iInitResult;
     if (state.iInitResult == 0)
@@ -484,8 +626,8 @@ int HID_API_EXPORT HID_API_CALL hid_init(void)
 
 int HID_API_EXPORT HID_API_CALL hid_exit(void)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     Count(state, "hid_exit");
     // The real library tears down what open handles still rely on.
     if (AnyOpenHandle(state))
@@ -496,8 +638,8 @@ int HID_API_EXPORT HID_API_CALL hid_exit(void)
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned short usPid, const wchar_t* szSerial)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     tagCall& call = Count(state, "hid_open");
     call.usVid = usVid;
     call.usPid = usPid;
@@ -523,8 +665,8 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned 
 
 int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* pDev, int iNonblock)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     tagCall& call = Count(state, "hid_set_nonblocking", pDev);
     call.iNonblocking = iNonblock;
     call.iResult = -1;
@@ -550,8 +692,8 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* pDev, unsigned char
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* pDev)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     Count(state, "hid_close", pDev);
     if (!pDev)
         return;
@@ -568,8 +710,8 @@ void HID_API_EXPORT HID_API_CALL hid_close(hid_device* pDev)
 
 HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* pDev)
 {
-    tagState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    CCallLock callLock;
+    tagState& state = callLock.m_state;
     Count(state, "hid_error", pDev);
     if (!pDev)
         return state.strGlobalError.c_str();

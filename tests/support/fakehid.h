@@ -39,6 +39,15 @@ bool SetScript(const std::string& strScript);            // restarts at the firs
 bool AppendScript(const std::string& strSteps);          // more steps after the last, waking a waiting read;
                                                          // false and nothing added on a bad line
 bool LoadScriptFile(const std::string& strPath);
+// Loads the file as LoadScriptFile does, then keeps taking the lines appended to it (append, never
+// rewrite it): when the steps run out a read looks for growth, and takes each line at its newline,
+// so a line still being written waits; a bad appended line is reported and skipped. SetScript,
+// LoadScriptFile and Reset stop following.
+bool FollowScriptFile(const std::string& strPath);
+// Writes the counters ("call hid_open 1" per function, "calls", "open", "misuse", "script_done") to
+// strPath whole (a temporary file renamed over it); with bAgainAfterEachCall every later call
+// rewrites it, for the exit path where calls may still follow.
+bool WriteCounters(const std::string& strPath, bool bAgainAfterEachCall = false);
 void SetInitResult(int iResult);                         // what hid_init returns (default 0)
 
 int CallCount(const char* szFunction);                   // e.g. CallCount("hid_open")

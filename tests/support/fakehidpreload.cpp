@@ -1,5 +1,5 @@
 // Set-up of the preloaded fake pad: the unchanged program cannot call FakeHid::, so the pad and its
-// script come from the environment when the library is loaded.
+// script come from the environment when the library is loaded, and the counters go to a file at exit.
 #include "fakehid.h"
 
 #include <cstdio>
@@ -30,9 +30,22 @@ struct CPreloadSetup
             else
                 std::fprintf(stderr, "fakehid: INKVALE_FAKEHID_PAD is not vvvv:pppp: %s\n", szPad);
         }
+        // Followed as it grows, so a test can append strokes once the program is ready for them.
         if (const char* szScript = std::getenv("INKVALE_FAKEHID_SCRIPT"))
-            FakeHid::LoadScriptFile(szScript);
+            FakeHid::FollowScriptFile(szScript);
+        if (const char* szCounters = std::getenv("INKVALE_FAKEHID_COUNTERS"))
+            m_strCounters = szCounters;
     }
+
+    // The program's own static destructors, which may still release the pad, run before this one
+    // when it is linked statically; later calls rewrite the file all the same.
+    ~CPreloadSetup()
+    {
+        if (!m_strCounters.empty())
+            FakeHid::WriteCounters(m_strCounters, true);
+    }
+
+    std::string m_strCounters;
 };
 
 const CPreloadSetup s_setup;

@@ -2,10 +2,12 @@
 // non-blocking reads, 0 while the script waits, -1 at an error, the ids checked, every call counted
 // and logged; a blocking read waits for a step as the real device does.
 #include "fakehid.h"
+#include "fakepadprocess.h"
 
 #include <hidapi/hidapi.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -42,6 +44,13 @@ hid_device* OpenPad()
     if (pDev)
         hid_set_nonblocking(pDev, 1);
     return pDev;
+}
+
+void AppendToFile(const QString& strPath, const QByteArray& text)
+{
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(text), text.size());
 }
 
 // A read on a thread of its own, so the test can see it wait and end the wait.
@@ -135,6 +144,13 @@ private slots:
     void log_holds_the_arguments();
     void log_finds_first_and_last_calls();
     void script_file_loads();
+    void followed_file_gives_appended_lines_data();
+    void followed_file_gives_appended_lines();
+    void followed_file_wakes_a_blocking_read();
+    void new_script_stops_following();
+    void counters_file_holds_the_counters();
+    void counters_file_must_be_whole_data();
+    void counters_file_must_be_whole();
     void reader_thread_gets_every_report_in_order_data();
     void reader_thread_gets_every_report_in_order();
 };
@@ -593,6 +609,157 @@ void tst_FakeHid::script_file_loads()
     QVERIFY(!FakeHid::LoadScriptFile("/nonexistent/pad.script"));
     QCOMPARE(ReadOnce(pDev), QStringLiteral("none"));
     hid_close(pDev);
+}
+
+void tst_FakeHid::followed_file_gives_appended_lines_data()
+{
+    QTest::addColumn<QString>("initial");
+    // In order: "+text" appends text to the file, "?xx" reads and expects xx, "=done"/"=pending" asks ScriptDone.
+    QTest::addColumn<QStringList>("actions");
+
+    QTest::newRow("an appended line is read when reached")
+        << QString("01\n") << QStringList{"?01", "?none", "+02\n", "=pending", "?02", "?none", "=done"};
+    QTest::newRow("the file's steps come before its growth")
+        << QString("01\n02\n") << QStringList{"+03\n", "?01", "?02", "?03", "?none"};
+    QTest::newRow("a line waits for its newline")
+        << QString("01\n") << QStringList{"?01", "+03 04", "?none", "=done", "+ 05", "?none", "+\n", "?030405"};
+    QTest::newRow("several lines at once, wait and error steps kept")
+        << QString() << QStringList{"+02\nwait 1\nerror\n03\n", "?02", "?none", "?error", "?03", "?none"};
+    QTest::newRow("comments and blank lines appended") << QString("01\n") << QStringList{"+\n# pen up\n\n04\n", "?01", "?04"};
+    QTest::newRow("a bad appended line is skipped") << QString() << QStringList{"+zz\n04\n", "?04", "?none"};
+    QTest::newRow("a last line without newline is taken at the start")
+        << QString("01") << QStringList{"?01", "+\n02\n", "?02", "?none"};
+}
+
+void tst_FakeHid::followed_file_gives_appended_lines()
+{
+    QFETCH(QString, initial);
+    QFETCH(QStringList, actions);
+
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("pad.script"));
+    AppendToFile(strPath, initial.toUtf8());
+    QVERIFY(FakeHid::FollowScriptFile(strPath.toStdString()));
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    for (const QString& strAction : actions) {
+        const QString strArgument = strAction.mid(1);
+        if (strAction.startsWith(QLatin1Char('+')))
+            AppendToFile(strPath, strArgument.toUtf8());
+        else if (strAction.startsWith(QLatin1Char('?')))
+            QCOMPARE(ReadOnce(pDev), strArgument);
+        else
+            QCOMPARE(FakeHid::ScriptDone(), strArgument == QLatin1String("done"));
+    }
+    hid_close(pDev);
+    QCOMPARE(FakeHid::MisuseCount(), 0);
+}
+
+void tst_FakeHid::followed_file_wakes_a_blocking_read()
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("pad.script"));
+    AppendToFile(strPath, "01\n");
+    QVERIFY(FakeHid::FollowScriptFile(strPath.toStdString()));
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    hid_set_nonblocking(pDev, 0);
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("01"));
+
+    CReaderThread reader([pDev] { return ReadOnce(pDev); });
+    QTRY_COMPARE(FakeHid::BlockedReads(), 1);
+    AppendToFile(strPath, "02 0");
+    QTest::qWait(30);
+    QVERIFY(!reader.Done());
+    AppendToFile(strPath, "3\n");
+    QCOMPARE(reader.Join(), QStringLiteral("0203"));
+    hid_close(pDev);
+}
+
+void tst_FakeHid::new_script_stops_following()
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("pad.script"));
+    AppendToFile(strPath, "01\n");
+    QVERIFY(FakeHid::FollowScriptFile(strPath.toStdString()));
+    QVERIFY(FakeHid::SetScript("07"));
+    AppendToFile(strPath, "08\n");
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("07"));
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("none"));
+    hid_close(pDev);
+
+    QVERIFY(!FakeHid::FollowScriptFile(dir.filePath(QStringLiteral("missing")).toStdString()));
+}
+
+void tst_FakeHid::counters_file_holds_the_counters()
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("counters"));
+    QVERIFY(FakeHid::SetScript("01\n02"));
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("01"));
+    hid_exit(); // with the handle open: a misuse
+    QVERIFY(FakeHid::WriteCounters(strPath.toStdString()));
+
+    FakePadCounters counters = ReadFakePadCounters(strPath);
+    QVERIFY(counters.bValid);
+    const QMap<QString, int> mapCalls = {{"hid_init", 1},  {"hid_exit", 1},         {"hid_open", 1},  {"hid_set_nonblocking", 1},
+                                         {"hid_read", 1},  {"hid_read_timeout", 0}, {"hid_close", 0}, {"hid_error", 0}};
+    QCOMPARE(counters.mapCalls, mapCalls);
+    QCOMPARE(counters.iTotalCalls, 5);
+    QCOMPARE(counters.iOpenHandles, 1);
+    QCOMPARE(counters.iMisuse, 1);
+    QVERIFY(!counters.bScriptDone);
+
+    // Kept written: later calls show, the file is replaced whole and nothing is left beside it.
+    QVERIFY(FakeHid::WriteCounters(strPath.toStdString(), true));
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("02"));
+    hid_close(pDev);
+    counters = ReadFakePadCounters(strPath);
+    QVERIFY(counters.bValid);
+    QCOMPARE(counters.CallCount("hid_read"), 2);
+    QCOMPARE(counters.CallCount("hid_close"), 1);
+    QCOMPARE(counters.iOpenHandles, 0);
+    QVERIFY(counters.bScriptDone);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"counters"});
+
+    // Reset stops the rewriting.
+    FakeHid::Reset();
+    hid_init();
+    hid_init();
+    QCOMPARE(ReadFakePadCounters(strPath).CallCount("hid_init"), 1);
+
+    QVERIFY(!FakeHid::WriteCounters(dir.filePath(QStringLiteral("no/such/folder/counters")).toStdString()));
+}
+
+void tst_FakeHid::counters_file_must_be_whole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+
+    const QByteArray whole = "call hid_open 2\ncalls 2\nopen 0\nmisuse 0\nscript_done 1\n";
+    QTest::newRow("whole") << whole << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut before script_done") << whole.left(whole.indexOf("script_done")) << false;
+    QTest::newRow("cut inside a number") << QByteArray("call hid_open 2\ncalls 2\nopen 0\nmisuse 0\nscript_done") << false;
+    QTest::newRow("not a number") << QByteArray(whole).replace("misuse 0", "misuse x") << false;
+}
+
+void tst_FakeHid::counters_file_must_be_whole()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("counters"));
+    AppendToFile(strPath, text);
+    const FakePadCounters counters = ReadFakePadCounters(strPath);
+    QCOMPARE(counters.bValid, valid);
+    QCOMPARE(counters.CallCount("hid_open"), valid ? 2 : 0);
+    QVERIFY(!ReadFakePadCounters(dir.filePath(QStringLiteral("missing"))).bValid);
 }
 
 void tst_FakeHid::reader_thread_gets_every_report_in_order_data()
