@@ -47,6 +47,22 @@ int InkPixels(const QImage& image)
     return iCount;
 }
 
+// The areas of the paint events a widget receives.
+class CPaintRecorder : public QObject
+{
+public:
+    explicit CPaintRecorder(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    QVector<QRect> m_areas;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint)
+            m_areas << static_cast<QPaintEvent*>(pEvent)->rect();
+        return QObject::eventFilter(pObject, pEvent);
+    }
+};
+
 } // namespace
 
 class TestSignWindowInk : public QObject
@@ -84,6 +100,7 @@ private slots:
     void disabled_signing_counts_as_empty_but_records();
     void resize_erases_the_ink();
     void show_empties_the_samples();
+    void ink_step_repaints_only_what_it_touched();
 
 private:
     void ShowWindow(int iWidth = 800, int iHeight = 400);
@@ -476,8 +493,11 @@ void TestSignWindowInk::disabled_signing_counts_as_empty_but_records()
     QVERIFY(m_pWindow->SignIsEmpty());
     QCOMPARE(InkPoints(*m_pWindow).size(), 2);
     QVERIFY(!m_pWindow->GetSignImage(false).isNull());
+    // Nothing of the window's own shows while disabled, the ink included.
+    QVERIFY(m_pWindow->grab().toImage().pixelColor(10, 20) != QColor(Qt::black));
     m_pWindow->SetEnableSign(true);
     QVERIFY(!m_pWindow->SignIsEmpty());
+    QCOMPARE(m_pWindow->grab().toImage().pixelColor(10, 20), QColor(Qt::black));
 }
 
 void TestSignWindowInk::resize_erases_the_ink()
@@ -499,6 +519,33 @@ void TestSignWindowInk::show_empties_the_samples()
     Dot(10, 20);
     ShowWindow();
     QCOMPARE(RecordedSamples(*m_pWindow).size(), 0);
+}
+
+void TestSignWindowInk::ink_step_repaints_only_what_it_touched()
+{
+    m_pWindow->SetMinPenWidth(30);
+    m_pWindow->SetMaxPenWidth(30);
+    ShowWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    QCoreApplication::processEvents();
+    CPaintRecorder recorder(m_pWindow.get());
+
+    Pen(300, 200, 500);
+    Pen(310, 204, 500);
+    QTRY_VERIFY(!recorder.m_areas.isEmpty());
+    QRect painted;
+    for (const QRect& area : recorder.m_areas)
+        painted |= area;
+    // The segment with its round caps and no more than a few pixels besides.
+    QVERIFY2(painted.contains(QRect(QPoint(285, 185), QPoint(325, 219))), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                 .arg(painted.x()).arg(painted.y()).arg(painted.width()).arg(painted.height())));
+    QVERIFY(painted.width() <= 60 && painted.height() <= 60);
+
+    // Emitted from outside, the repaint signal repaints the whole window.
+    recorder.m_areas.clear();
+    emit m_pWindow->signal_update_sign_window();
+    QTRY_VERIFY(!recorder.m_areas.isEmpty());
+    QCOMPARE(recorder.m_areas.last(), m_pWindow->rect());
 }
 
 QTEST_MAIN(TestSignWindowInk)
