@@ -42,7 +42,7 @@ size_t FormatLine(char* pszLine, const std::string& strStamp, const char* pszFun
                   const char* pszText)
 {
     const int nWanted = snprintf(pszLine, kLineBuffer, "%s - %s(%d): %s\r\n", strStamp.c_str(), pszFuncName, iLine,
-                                 pszText);
+                                 pszText != nullptr ? pszText : "(null)");
     if (nWanted < 0)
         return 0;
     if (static_cast<size_t>(nWanted) < kLineBuffer)
@@ -167,6 +167,9 @@ void* CLogWriter::WriteLogThread(void* pParam)
 void CLogWriter::WriteLoop()
 {
     for (;;) {
+        // Read before the queue is emptied: a line queued before the stop was asked for is then
+        // written in this cycle, however long the file takes to close.
+        const bool bStopping = m_bStopThread;
         std::string strFile;
         {
             const CContentLock lock;
@@ -192,7 +195,7 @@ void CLogWriter::WriteLoop()
             }
             file.close();
         }
-        if (m_bStopThread)
+        if (bStopping)
             break;
         usleep(kCyclePause);
     }
@@ -239,6 +242,10 @@ void CLogWriter::WriteLogWithFuncNameA(const char* pszFuncName, int iLine, const
 
 void CLogWriter::WriteLogWithFuncNameW(const char* pszFuncName, int iLine, wchar_t const* pszText)
 {
+    if (pszText == nullptr) {
+        WriteLogWithFuncNameA(pszFuncName, iLine, nullptr);
+        return;
+    }
     const int nWide = static_cast<int>(wcslen(pszText));
     std::vector<char> vecUtf8(static_cast<size_t>(nWide) * 4 + 1, '\0');
     int nUtf8 = nWide * 4;

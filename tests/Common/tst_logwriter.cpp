@@ -7,11 +7,27 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace
+{
+// While set, every close in this process takes this long, as on a slow network file system.
+std::atomic<unsigned int> s_nSlowCloseMicroseconds {0};
+} // namespace
+
+// Stands in for the C library's close for the whole test executable, the logger's included.
+extern "C" int close(int iFd)
+{
+    if (const unsigned int nPause = s_nSlowCloseMicroseconds)
+        usleep(nPause);
+    return static_cast<int>(syscall(SYS_close, iFd));
+}
 
 namespace
 {
@@ -103,6 +119,7 @@ private slots:
     void threadMode_fileExistsBeforeAnyLine();
     void threadMode_missingFolderKeepsLinesForTheNextFile();
     void threadMode_strayWriterThreadIsReaped();
+    void threadMode_lineBeforeStopReachesItsFileDespiteSlowClose();
     void concurrentWritersLoseAndMixNothing_data();
     void concurrentWritersLoseAndMixNothing();
 
@@ -122,6 +139,7 @@ void TestLogWriter::init()
 
 void TestLogWriter::cleanup()
 {
+    s_nSlowCloseMicroseconds = 0;
     m_pLog->StopLog(true);
     m_pLog->EnablePrintLog(false);
 }
@@ -312,6 +330,7 @@ void TestLogWriter::wideMessagesBecomeUtf8_data()
     QTest::newRow("latin") << QString::fromUtf8("Gr\u00fc\u00dfe") << true;
     QTest::newRow("cjk") << QString::fromUtf8("\u7b7e\u540d\u677f") << true;
     QTest::newRow("lone surrogate") << QString() << false;
+    QTest::newRow("null") << "(null)" << true;
 }
 
 void TestLogWriter::wideMessagesBecomeUtf8()
@@ -322,8 +341,11 @@ void TestLogWriter::wideMessagesBecomeUtf8()
     std::wstring strWide = text.toStdWString();
     if (!valid)
         strWide = std::wstring(L"bad ") + wchar_t(0xD800);
+    const bool bNull = QByteArray(QTest::currentDataTag()) == "null";
+    // Stopped, a null message is dropped like any other.
+    m_pLog->WriteLogWithFuncNameW("Test::Wide", 8, bNull ? nullptr : strWide.c_str());
     QVERIFY(m_pLog->StartLog(folder().constData(), false));
-    m_pLog->WriteLogWithFuncNameW("Test::Wide", 9, strWide.c_str());
+    m_pLog->WriteLogWithFuncNameW("Test::Wide", 9, bNull ? nullptr : strWide.c_str());
     m_pLog->WriteLogWithFuncNameA("Test::Wide", 10, "after");
     QVERIFY(m_pLog->StopLog(false));
 
@@ -396,6 +418,30 @@ void TestLogWriter::threadMode_strayWriterThreadIsReaped()
     m_pLog->WriteLogWithFuncNameA("Test::Stray", 1, "written");
     QVERIFY(m_pLog->StopLog(false));
     QCOMPARE(Lines(ReadAll(onlyLogFile())).size(), 1);
+}
+
+void TestLogWriter::threadMode_lineBeforeStopReachesItsFileDespiteSlowClose()
+{
+    // The writer thread spends most of each cycle closing the file, so the last line mostly comes
+    // while it closes; it must still reach the file of that log, never a later one.
+    constexpr int nRuns = 50;
+    s_nSlowCloseMicroseconds = 3000;
+    QStringList listLost;
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
+        const QString strFolder = m_pDir->filePath(QString::number(nRun));
+        QVERIFY(QDir().mkpath(strFolder));
+        QVERIFY(m_pLog->StartLog(QFile::encodeName(strFolder).constData(), true));
+        QTRY_VERIFY_WITH_TIMEOUT(LogFiles(strFolder).size() == 1, 10000);
+        // A pause of a varying share of a cycle, so the line meets the thread at every step of it.
+        usleep(static_cast<unsigned int>(nRun % 7) * 500);
+        m_pLog->WriteLogWithFuncNameA("Test::Last", nRun, "last");
+        QVERIFY(m_pLog->StopLog(false));
+        const QStringList listFiles = LogFiles(strFolder);
+        QCOMPARE(listFiles.size(), 1);
+        if (Lines(ReadAll(strFolder + "/" + listFiles.first())).size() != 1)
+            listLost << QString::number(nRun);
+    }
+    QVERIFY2(listLost.isEmpty(), qPrintable("lost in runs " + listLost.join(' ')));
 }
 
 void TestLogWriter::concurrentWritersLoseAndMixNothing_data()
