@@ -119,6 +119,10 @@ S Reversed(const S& strText)
     return S(strText.rbegin(), strText.rend());
 }
 
+// How far the wide every-occurrence replace lets a text grow before it takes the run for
+// one without end.
+constexpr size_t kEveryReplaceBoundBytes = size_t(64) << 20;
+
 // Where the next search starts after a replacement.
 enum class ENextSearch
 {
@@ -133,8 +137,7 @@ struct tagReplaceRun
     ENextSearch eNext;
     long long llLimit;      // most replacements; negative: no limit
     bool bOwnOnly;          // replace only occurrences that take in an element of the caller's text
-    long long llGiveUpAt;   // more replacements than this give no result; negative: never
-    size_t uiGiveUpSize;    // nor does a text that grows past this; 0: never
+    size_t uiGiveUpSize;    // a text that grows past this gives no result; 0: never
 };
 
 // Replaces the first occurrence again and again as tagRun says; nullopt when it gave up.
@@ -182,8 +185,7 @@ std::optional<S> ReplaceForward(const S& strText, const S& strSearch, const S& s
             uiAt = uiAt == 0 ? S::npos : strRightRev.rfind(strSearchRev, uiAt - 1);
         if (uiAt == S::npos)
             break;
-        if ((run.llGiveUpAt >= 0 && llDone >= run.llGiveUpAt)
-            || (run.uiGiveUpSize > 0 && strLeft.size() + strRightRev.size() > run.uiGiveUpSize))
+        if (run.uiGiveUpSize > 0 && strLeft.size() + strRightRev.size() > run.uiGiveUpSize)
             return std::nullopt;
         MoveToLeft(strRightRev.size() - (uiAt + uiLen));
         strRightRev.resize(uiAt);
@@ -252,14 +254,14 @@ S ReplaceT(S strText, const S& strSearch, const S& strReplace, int iMode, int iC
         if (iCount <= 0)
             return strText;
         return *ReplaceForward(strText, strSearch, strReplace,
-                               tagReplaceRun{ENextSearch::FromStart, iCount, false, -1, 0});
+                               tagReplaceRun{ENextSearch::FromStart, iCount, false, 0});
     case 3:
         // The last occurrence is the first one of the mirror image.
         if (iCount <= 0)
             return strText;
         return Reversed(*ReplaceForward(Reversed(strText), Reversed(strSearch),
                                         Reversed(strReplace),
-                                        tagReplaceRun{ENextSearch::FromStart, iCount, false, -1, 0}));
+                                        tagReplaceRun{ENextSearch::FromStart, iCount, false, 0}));
     case 4:
     {
         if (strSearch.empty())
@@ -269,20 +271,25 @@ S ReplaceT(S strText, const S& strSearch, const S& strReplace, int iMode, int iC
             eEveryNext = ENextSearch::AfterReplacement;
         if (eEveryNext != ENextSearch::FromStart)
             return *ReplaceForward(strText, strSearch, strReplace,
-                                   tagReplaceRun{eEveryNext, -1, false, -1, 0});
-        // Searching from the start again, a replacement can keep forming new occurrences
-        // with the text before it (ab -> bbaa on aab grows without end). Occurrences that
-        // take in the caller's text need at most one replacement per element and leave a text
-        // of at most its length times the replacement's; a run that goes 65536 beyond either
-        // is taken for one without end, and then only such occurrences are replaced.
-        const size_t uiSlack = 65536;
-        const tagReplaceRun every{ENextSearch::FromStart, -1, false,
-                                  static_cast<long long>(strText.size() + uiSlack),
-                                  strText.size() * std::max<size_t>(strReplace.size(), 1) + uiSlack};
+                                   tagReplaceRun{eEveryNext, -1, false, 0});
+        // A replacement no longer than the search text always ends: a shorter one shortens the
+        // text each time, one of the same length moves it one way in the lexicographic order
+        // (the same first differing element every time), so it never comes back to a text.
+        if (strReplace.size() <= strSearch.size())
+            return *ReplaceForward(strText, strSearch, strReplace,
+                                   tagReplaceRun{ENextSearch::FromStart, -1, false, 0});
+        // A longer one can keep forming occurrences with the text before it (ab -> bbaa on
+        // aab grows without end). Every run that ends within 64 MiB of text (or within the
+        // size that the caller's own occurrences can reach, when that is more) gives its exact
+        // result; a run that grows past it is taken for one without end, and then only
+        // occurrences that take in an element of the caller's text are replaced.
+        const size_t uiBound = std::max(kEveryReplaceBoundBytes / sizeof(typename S::value_type),
+                                        strText.size() * strReplace.size());
+        const tagReplaceRun every{ENextSearch::FromStart, -1, false, uiBound};
         if (auto result = ReplaceForward(strText, strSearch, strReplace, every))
             return *result;
         return *ReplaceForward(strText, strSearch, strReplace,
-                               tagReplaceRun{ENextSearch::FromStart, -1, true, -1, 0});
+                               tagReplaceRun{ENextSearch::FromStart, -1, true, 0});
     }
     default:
         return strText;

@@ -383,6 +383,13 @@ void TestStringProText::replace_modes_data()
     // must replace it too.
     QTest::newRow("4, formed by two replacements")
         << "baa" << "ba" << "abb" << 4 << 0 << "ababb" << "aabbbb";
+    // Each a doubles the b's in front of it: the wide run ends after 131071 replacements.
+    QTest::newRow("4, growing, ends late")
+        << QString(17, 'a') + "b" << "ab" << "bba" << 4 << 0 << QString(16, 'a') + "bba"
+        << QString(131072, 'b') + QString(17, 'a');
+    QTest::newRow("4, same length, ends late")
+        << QString(300, 'a') + QString(300, 'b') << "ab" << "ba" << 4 << 0
+        << QString(299, 'a') + QString(300, 'b') + "a" << QString(300, 'b') + QString(300, 'a');
 }
 
 void TestStringProText::replace_modes()
@@ -456,6 +463,11 @@ void TestStringProText::replace_in_long_texts()
     QCOMPARE(CStringPro::RemoveFromString(std::wstring(strNested.begin(), strNested.end()), L"ab", 4, 0),
              std::wstring());
     QCOMPARE(CStringPro::RemoveFromString(strNested, "ab", 2, iCount), std::string());
+
+    // A wide run that ends just within 64 MiB of text still gives its exact result.
+    const std::wstring strDoubling = std::wstring(23, L'a') + L'b';
+    QCOMPARE(CStringPro::ReplaceFromString(strDoubling, L"ab", L"bba", 4, 0),
+             std::wstring(size_t(1) << 23, L'b') + std::wstring(23, L'a'));
 }
 
 void TestStringProText::trim_data()
