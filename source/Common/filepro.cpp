@@ -349,7 +349,12 @@ int CFilePro::mkdir(std::string strPath)
 
 long CFilePro::size(std::string strPath)
 {
-    const int iFd = OpenRetrying(strPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    // Opening a fifo would wait for a writer, or hand a waiting one a reader that leaves at once;
+    // it has no end to seek to, so its answer is known without opening it.
+    struct stat statFile {};
+    if (::stat(strPath.c_str(), &statFile) == 0 && S_ISFIFO(statFile.st_mode))
+        return faccessat(AT_FDCWD, strPath.c_str(), R_OK, AT_EACCESS) == 0 ? -1 : 0;
+    const int iFd = OpenRetrying(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (iFd < 0)
         return 0;
     const off_t nEnd = lseek(iFd, 0, SEEK_END);

@@ -7,9 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
-
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -130,6 +132,7 @@ private slots:
 
     void size_data();
     void size();
+    void size_ofAFifoDoesNotWait();
     void remove_data();
     void remove();
     void times();
@@ -648,6 +651,26 @@ void TestFilePro::size()
     }
     QCOMPARE(qint64(CFilePro::size(Std(strPath))), expected);
     QCOMPARE(qint64(CFilePro(Std(strPath)).size()), expected);
+}
+
+void TestFilePro::size_ofAFifoDoesNotWait()
+{
+    const QByteArray strFifo = QFile::encodeName(path("fifo"));
+    QCOMPARE(mkfifo(strFifo.constData(), 0600), 0);
+    std::promise<long> promiseSize;
+    std::future<long> futureSize = promiseSize.get_future();
+    std::thread threadSize([&promiseSize, &strFifo] { promiseSize.set_value(CFilePro::size(strFifo.toStdString())); });
+    const bool bAnswered = futureSize.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!bAnswered) {
+        // Opening both ends releases a size query stuck waiting for a writer.
+        const int iBoth = ::open(strFifo.constData(), O_RDWR);
+        threadSize.join();
+        ::close(iBoth);
+        QFAIL("the size of a fifo waited for a writer");
+    }
+    threadSize.join();
+    // A fifo has no end to seek to.
+    QCOMPARE(futureSize.get(), -1L);
 }
 
 void TestFilePro::remove_data()
