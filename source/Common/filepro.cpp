@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -68,16 +70,6 @@ bool WriteWhole(int iFd, const char* pBuffer, int nLength)
     return nWritten == nLength;
 }
 
-// The old content goes only when there is new content to take its place.
-int SaveInPlace(const char* pBuffer, int nLength, const std::string& strPath)
-{
-    const int iFd = OpenRetrying(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (nLength > 0 ? O_TRUNC : 0), 0777);
-    if (iFd < 0)
-        return kCannotOpen;
-    const bool bWritten = WriteWhole(iFd, pBuffer, nLength);
-    return ::close(iFd) == 0 && bWritten ? kOk : kNothingMoved;
-}
-
 // The path that a chain of symbolic links ends at, also when its last link points at nothing yet. A
 // chain that loops is left as it is, so that its open fails as it would through the links.
 std::string FollowLinks(std::string strPath)
@@ -96,6 +88,82 @@ std::string FollowLinks(std::string strPath)
         strPath = strTarget;
     }
     return strPath;
+}
+
+// Opens the file for writing without changing it, creating it when missing: the save may do only
+// what a plain write could.
+int OpenForSave(const std::string& strTarget, bool& bCreated)
+{
+    bCreated = false;
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        const int iFd = OpenRetrying(strTarget.c_str(), O_WRONLY | O_CLOEXEC, 0);
+        if (iFd >= 0 || errno != ENOENT)
+            return iFd;
+        const int iNew = OpenRetrying(strTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+        if (iNew >= 0 || errno != EEXIST) {
+            bCreated = iNew >= 0;
+            return iNew;
+        }
+    }
+    return -1;
+}
+
+int WriteInPlace(int iFd, const struct stat& statOld, const char* pBuffer, int nLength)
+{
+    if (S_ISREG(statOld.st_mode) && ftruncate(iFd, 0) != 0)
+        return kNothingMoved;
+    return WriteWhole(iFd, pBuffer, nLength) ? kOk : kNothingMoved;
+}
+
+// Writes the bytes to a fresh file beside the target that takes its place only once complete, so a
+// failed save leaves the old content. Only where the fresh file gets the old one's owner, group and
+// mode, the old one has no further names or extended attributes (an access list among them), and the
+// folder lets it be replaced; otherwise nothing is changed and nullopt says to write in place.
+std::optional<int> ReplaceByRename(int iFd, const struct stat& statOld, const std::string& strTarget,
+                                   const char* pBuffer, int nLength)
+{
+    if (!S_ISREG(statOld.st_mode) || statOld.st_nlink > 1 || flistxattr(iFd, nullptr, 0) != 0)
+        return std::nullopt;
+
+    static std::atomic<unsigned int> s_nTempSerial {0};
+    std::string strTemp;
+    int iTemp = -1;
+    for (int nTry = 0; nTry < 100 && iTemp < 0; ++nTry) {
+        strTemp = strTarget + ".~" + std::to_string(getpid()) + "." + std::to_string(s_nTempSerial++);
+        iTemp = OpenRetrying(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (iTemp < 0 && errno != EEXIST)
+            break;
+    }
+    if (iTemp < 0)
+        return std::nullopt;
+    const auto discard = [&strTemp, &iTemp](std::optional<int> result) {
+        if (iTemp >= 0)
+            ::close(iTemp);
+        unlink(strTemp.c_str());
+        return result;
+    };
+
+    // Owner first, as a change of owner clears the set-id bits; the kernel drops a set-group-id bit
+    // that the saver may not give, which the comparison below catches.
+    struct stat statTemp {};
+    if (fchown(iTemp, statOld.st_uid, statOld.st_gid) != 0 || fchmod(iTemp, statOld.st_mode & 07777) != 0 ||
+        fstat(iTemp, &statTemp) != 0 || statTemp.st_uid != statOld.st_uid || statTemp.st_gid != statOld.st_gid ||
+        (statTemp.st_mode & 07777) != (statOld.st_mode & 07777))
+        return discard(std::nullopt);
+
+    const bool bWritten = WriteWhole(iTemp, pBuffer, nLength);
+    const int iClosed = ::close(iTemp);
+    iTemp = -1;
+    if (iClosed != 0 || !bWritten)
+        return discard(kNothingMoved);
+
+    // The name must still lead to the file that was opened; a sticky folder, a file mounted over the
+    // name or a read-only folder refuse the rename, and the file is then written where it is.
+    struct stat statNow {};
+    if (lstat(strTarget.c_str(), &statNow) != 0 || statNow.st_dev != statOld.st_dev ||
+        statNow.st_ino != statOld.st_ino || rename(strTemp.c_str(), strTarget.c_str()) != 0)
+        return discard(std::nullopt);
+    return kOk;
 }
 
 } // namespace
@@ -439,48 +507,29 @@ int CFilePro::SaveFile(char* pBuffer, int nLength, std::string strPath)
     if (iMade != kOk)
         return iMade;
 
-    // A link keeps pointing where it did; the save replaces the file at its end.
+    // A link keeps pointing where it did; the save goes to the file at its end.
     const std::string strTarget = FollowLinks(strPath);
-    struct stat statOld {};
-    const bool bExists = lstat(strTarget.c_str(), &statOld) == 0;
-    // Devices, fifos and files with further names are written where they are: replacing them would swap
-    // the node or split the names.
-    if (bExists && (!S_ISREG(statOld.st_mode) || statOld.st_nlink > 1))
-        return SaveInPlace(pBuffer, nLength, strTarget);
-
-    // The bytes go to a fresh file beside the target that replaces it only once it is complete, so a
-    // failed save leaves the old content (or no file) rather than a cut one.
-    static std::atomic<unsigned int> s_nTempSerial {0};
-    std::string strTemp;
-    int iFd = -1;
-    for (int nTry = 0; nTry < 100 && iFd < 0; ++nTry) {
-        strTemp = strTarget + ".~" + std::to_string(getpid()) + "." + std::to_string(s_nTempSerial++);
-        iFd = OpenRetrying(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
-        if (iFd < 0 && errno != EEXIST)
-            break;
-    }
-    // A folder that takes no new file (or a name with no room for the temporary one) may still let the
-    // file itself be rewritten.
+    bool bCreated = false;
+    const int iFd = OpenForSave(strTarget, bCreated);
     if (iFd < 0)
-        return SaveInPlace(pBuffer, nLength, strTarget);
-    if (bExists) {
-        // Owner first, as a change of owner clears the set-id bits; a saver that may not hand the file to
-        // its owner gets the file, but never with set-id bits of someone else's.
-        const bool bOwnerKept = fchown(iFd, statOld.st_uid, statOld.st_gid) == 0;
-        const mode_t nSetIds = bOwnerKept ? 0 : (S_ISUID | S_ISGID);
-        fchmod(iFd, statOld.st_mode & 07777 & ~nSetIds);
-    }
-
-    const bool bWritten = WriteWhole(iFd, pBuffer, nLength);
-    if (::close(iFd) != 0 || !bWritten) {
-        unlink(strTemp.c_str());
-        return kNothingMoved;
-    }
-    if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
-        unlink(strTemp.c_str());
         return kCannotOpen;
+    struct stat statOld {};
+    int iResult = kNothingMoved;
+    bool bInPlace = false;
+    // The old content goes only when there is new content to take its place.
+    if (nLength > 0 && fstat(iFd, &statOld) == 0) {
+        const std::optional<int> replaced =
+            bCreated ? std::nullopt : ReplaceByRename(iFd, statOld, strTarget, pBuffer, nLength);
+        bInPlace = !replaced;
+        iResult = replaced ? *replaced : WriteInPlace(iFd, statOld, pBuffer, nLength);
     }
-    return kOk;
+    // Written in place, a failing close (as on a network file system) may mean lost bytes.
+    if (::close(iFd) != 0 && bInPlace)
+        iResult = kNothingMoved;
+    // A file that this save made and could not fill is not left behind.
+    if (bCreated && iResult != kOk)
+        unlink(strTarget.c_str());
+    return iResult;
 }
 
 int CFilePro::EnumFiles(std::string strFolder, std::vector<std::string>& vecFiles, int nKinds, bool bRecursive)

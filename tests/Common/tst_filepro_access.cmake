@@ -1,0 +1,1 @@
+inkvale_add_test(tst_filepro_access SOURCES tst_filepro_access.cpp LIBS inkvale_common MOUNT_NAMESPACE)
