@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 constexpr unsigned short kVendor = 0x1D6A;
@@ -38,6 +40,23 @@ struct PadState
             && iHeight == other.iHeight && iPressureMax == other.iPressureMax;
     }
 };
+
+// The fake pad's call log as one line per call, with what tells a right call from a wrong one.
+QStringList CallsMade()
+{
+    QStringList listCalls;
+    for (const FakeHid::Call& call : FakeHid::CallLog()) {
+        QString strCall = QString::fromStdString(call.strFunction);
+        if (call.strFunction == "hid_open")
+            strCall += QString::asprintf(" %04x:%04x %s", call.usVid, call.usPid,
+                                         call.bSerial ? qPrintable("serial \"" + QString::fromStdWString(call.strSerial) + "\"")
+                                                      : "no serial");
+        else if (call.strFunction == "hid_set_nonblocking")
+            strCall += QString::asprintf(" %d", call.iNonblocking);
+        listCalls << strCall;
+    }
+    return listCalls;
+}
 
 PadState StateOf(CHIDSignDevice& device)
 {
@@ -75,6 +94,8 @@ private slots:
     void failedOpenLeavesPadClosed();
     void releaseKeepsLastPadValues();
     void destructionClosesPad();
+    void padCallsInOrder_data();
+    void padCallsInOrder();
 };
 
 void TestPadDevice::init()
@@ -152,6 +173,7 @@ void TestPadDevice::familyInitOpensWithExtent()
     QCOMPARE(FakeHid::IsOpen(), open);
     QCOMPARE(FakeHid::LastNonblocking(), open ? 1 : -1);
     QCOMPARE(FakeHid::CallCount("hid_init"), 0);
+    QCOMPARE(CallsMade().value(0), QString("hid_open 1d6a:3f81 no serial"));
 }
 
 void TestPadDevice::initDeviceChoosesFamilyByType_data()
@@ -252,6 +274,35 @@ void TestPadDevice::destructionClosesPad()
     QVERIFY(!FakeHid::IsOpen());
     QCOMPARE(FakeHid::CallCount("hid_close"), 1);
     QCOMPARE(FakeHid::CallCount("hid_exit"), 1);
+}
+
+void TestPadDevice::padCallsInOrder_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("released") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestPadDevice::padCallsInOrder()
+{
+    QFETCH(bool, destroyed);
+
+    FakeHid::SetPad(kVendor, 0x3FB4);
+    auto pDevice = std::make_unique<CFoundPad>(0x3FB4, 11);
+    QCOMPARE(pDevice->InitDevice(), 0);
+    if (destroyed)
+        pDevice.reset();
+    else
+        pDevice->ReleaseDevice();
+
+    // The pad is closed before the library is let go, and opened by its ids alone.
+    QCOMPARE(CallsMade(), (QStringList {"hid_init", "hid_open 1d6a:3fb4 no serial", "hid_set_nonblocking 1",
+                                        "hid_close", "hid_exit"}));
+    const std::vector<FakeHid::Call> vecCalls = FakeHid::CallLog();
+    QVERIFY(vecCalls[1].pHandle != nullptr);
+    QCOMPARE(vecCalls[2].pHandle, vecCalls[1].pHandle);
+    QCOMPARE(vecCalls[3].pHandle, vecCalls[1].pHandle);
+    QCOMPARE(FakeHid::MisuseCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPadDevice)

@@ -138,6 +138,8 @@ private slots:
     void layoutDecodesOrRefuses();
     void readDataReportsWhatWasRead_data();
     void readDataReportsWhatWasRead();
+    void readDataDispatchesEveryType_data();
+    void readDataDispatchesEveryType();
     void oneReportPerRead();
     void randomReportsMatchReference();
 };
@@ -274,6 +276,44 @@ void TestPadReport::readDataReportsWhatWasRead()
     QCOMPARE(iRead, readResult);
     QCOMPARE(iX, x);
     QCOMPARE(FakeHid::CallCount("hid_read"), reads);
+}
+
+void TestPadReport::readDataDispatchesEveryType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("pressure");
+    QTest::addColumn<int>("asked");
+
+    // One report that every layout reads differently; Tarvek and Pembry differ in the length asked for.
+    QTest::newRow("type 0 tarvek") << 0 << 0x7812 << 0x0056 << 0x0800 << 256;
+    QTest::newRow("type 2 tarvek xr4") << 2 << 0x0056 << 0x0800 << 0xbc9a << 256;
+    QTest::newRow("type 3 tarvek v7q3") << 3 << 0x003c << 0x2b00 << 0x0908 << 256;
+    QTest::newRow("type 4 pembry") << 4 << 0x7812 << 0x0056 << 0x0800 << 1024;
+    for (int iType : {1, 5, 6, 7, 8, 9, 10, 11})
+        QTest::addRow("type %d quillmere", iType) << iType << 0x1234 << 0x5678 << 0x0800 << 256;
+}
+
+void TestPadReport::readDataDispatchesEveryType()
+{
+    QFETCH(int, type);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, pressure);
+    QFETCH(int, asked);
+
+    CPadProbe device;
+    QCOMPARE(device.OpenAs(kPid, type), 0);
+    QVERIFY(FakeHid::SetScript("02 34 12 78 56 00 00 08 9a bc de f0\n"));
+    int iX = kUntouched, iY = kUntouched, iPressure = kUntouched, iRead = kUntouched;
+    QVERIFY(device.ReadData(iX, iY, iPressure, iRead));
+    QCOMPARE(QVector<int>({iX, iY, iPressure, iRead}), QVector<int>({x, y, pressure, 12}));
+    const std::vector<FakeHid::Call> vecCalls = FakeHid::CallLog();
+    const int iReadCall = FakeHid::FirstCall("hid_read");
+    QVERIFY(iReadCall >= 0);
+    QCOMPARE(int(vecCalls[size_t(iReadCall)].uLength), asked);
+    QCOMPARE(FakeHid::CallCount("hid_read"), 1);
 }
 
 void TestPadReport::oneReportPerRead()
