@@ -1,9 +1,8 @@
 // The compiled-in zh_CN catalogue: every text it translates, and only those.
+#include <QDataStream>
 #include <QFile>
 #include <QResource>
-#include <QSet>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -57,6 +56,79 @@ QString Key(const QString& strContext, const QString& strSource)
     return strContext + QLatin1Char('|') + strSource;
 }
 
+// One message as lrelease stores it in a .qm file.
+struct QmMessage {
+    QString strContext;
+    QString strSource;
+    QString strComment;
+    QStringList listTranslations;
+};
+
+// Reads the messages and the number of lookup entries of a .qm file; an error text when it is not one.
+QString ReadQm(const QByteArray& bytes, QList<QmMessage>& listMessages, int& iHashes)
+{
+    static const QByteArray s_magic = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
+    if (!bytes.startsWith(s_magic))
+        return QStringLiteral("no .qm magic");
+    enum : quint8 { SectionHashes = 0x42, SectionMessages = 0x69 };
+    enum : quint8 { End = 1, Translation = 3, Obsolete1 = 5, SourceText = 6, Context = 7, Comment = 8 };
+
+    QDataStream sections(bytes.mid(s_magic.size()));
+    sections.setByteOrder(QDataStream::BigEndian);
+    while (!sections.atEnd()) {
+        quint8 uTag = 0;
+        quint32 uLength = 0;
+        sections >> uTag >> uLength;
+        QByteArray section(int(uLength), '\0');
+        if (sections.status() != QDataStream::Ok || sections.readRawData(section.data(), int(uLength)) != int(uLength))
+            return QStringLiteral("section %1 is cut").arg(uTag);
+        if (uTag == SectionHashes)
+            iHashes = int(uLength / 8);
+        if (uTag != SectionMessages)
+            continue;
+
+        QDataStream fields(section);
+        fields.setByteOrder(QDataStream::BigEndian);
+        QmMessage message;
+        while (!fields.atEnd()) {
+            quint8 uField = 0;
+            fields >> uField;
+            if (uField == End) {
+                listMessages << message;
+                message = QmMessage();
+                continue;
+            }
+            if (uField == Obsolete1) {
+                fields.skipRawData(4);
+                continue;
+            }
+            quint32 uSize = 0;
+            fields >> uSize;
+            QByteArray field(uSize == 0xffffffffu ? 0 : int(uSize), '\0');
+            if (fields.readRawData(field.data(), field.size()) != field.size())
+                return QStringLiteral("message field %1 is cut").arg(uField);
+            if (uField == Translation) {
+                // UTF-16 in big-endian order.
+                QString strText;
+                for (int i = 0; i + 1 < field.size(); i += 2)
+                    strText += QChar(ushort((uchar(field[i]) << 8) | uchar(field[i + 1])));
+                message.listTranslations << strText;
+            } else if (uField == SourceText) {
+                message.strSource = QString::fromUtf8(field);
+            } else if (uField == Context) {
+                message.strContext = QString::fromUtf8(field);
+            } else if (uField == Comment) {
+                message.strComment = QString::fromUtf8(field);
+            } else {
+                return QStringLiteral("unknown message field %1").arg(uField);
+            }
+        }
+        if (fields.status() != QDataStream::Ok)
+            return QStringLiteral("the messages are cut");
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestCatalogue : public QObject
@@ -67,7 +139,7 @@ private slots:
     void initTestCase();
     void translates_each_message_data();
     void translates_each_message();
-    void source_holds_exactly_these_messages();
+    void carried_catalogue_holds_exactly_these_messages();
     void texts_outside_the_catalogue_stay_english_data();
     void texts_outside_the_catalogue_stay_english();
     void stored_uncompressed_at_the_root();
@@ -101,42 +173,31 @@ void TestCatalogue::translates_each_message()
     QCOMPARE(m_translator.translate(qPrintable(strContext), qPrintable(strSource)), strTranslation);
 }
 
-void TestCatalogue::source_holds_exactly_these_messages()
+void TestCatalogue::carried_catalogue_holds_exactly_these_messages()
 {
-    const QString strPath = qEnvironmentVariable("INKVALE_SOURCE_DIR") + QStringLiteral("/source/App/Inkvale_zh_CN.ts");
-    QFile file(strPath);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(strPath));
+    QFile file(s_strCatalogue);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QmMessage> listMessages;
+    int iHashes = -1;
+    const QString strError = ReadQm(file.readAll(), listMessages, iHashes);
+    QVERIFY2(strError.isEmpty(), qPrintable(strError));
 
-    // No disambiguating comments, no plural forms, no message twice.
-    QSet<QString> setFound;
-    QString strContext;
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        if (!reader.readNext() || !reader.isStartElement())
-            continue;
-        const QString strName = reader.name().toString();
-        if (strName == QLatin1String("message"))
-            QVERIFY(reader.attributes().value(QLatin1String("numerus")) != QLatin1String("yes"));
-        if (strName == QLatin1String("name")) {
-            strContext = reader.readElementText();
-        } else if (strName == QLatin1String("source")) {
-            const QString strKey = Key(strContext, reader.readElementText());
-            QVERIFY2(!setFound.contains(strKey), qPrintable(strKey));
-            setFound.insert(strKey);
-        } else if (strName == QLatin1String("translation")) {
-            QVERIFY(reader.attributes().value(QLatin1String("type")).isEmpty()); // not unfinished
-            reader.skipCurrentElement();
-        } else if (strName != QLatin1String("TS") && strName != QLatin1String("context")
-                   && strName != QLatin1String("message")) {
-            QFAIL(qPrintable(QStringLiteral("unexpected element <%1>").arg(strName)));
-        }
+    // One translation each (no plural forms), no comment, no message twice, and a lookup entry each.
+    QStringList listFound;
+    for (const QmMessage& message : listMessages) {
+        QCOMPARE(message.listTranslations.size(), 1);
+        QVERIFY2(message.strComment.isEmpty(), qPrintable(message.strComment));
+        listFound << Key(message.strContext, message.strSource) + QLatin1Char('|') + message.listTranslations.first();
     }
-    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-
-    QSet<QString> setExpected;
+    QStringList listExpected;
     for (const Message& message : s_messages)
-        setExpected.insert(Key(message.pContext, message.pSource));
-    QCOMPARE(setFound, setExpected);
+        listExpected << Key(QString::fromUtf8(message.pContext), QString::fromUtf8(message.pSource)) + QLatin1Char('|')
+                + QString::fromUtf8(message.pTranslation);
+    listFound.sort();
+    listExpected.sort();
+    QCOMPARE(listFound, listExpected);
+    QCOMPARE(listFound.size(), 33);
+    QCOMPARE(iHashes, listFound.size());
 }
 
 void TestCatalogue::texts_outside_the_catalogue_stay_english_data()
