@@ -27,6 +27,8 @@ int qCleanupResources_inkvale();
 namespace {
 
 const QString s_strFamily = QStringLiteral("WenQuanYi Micro Hei");
+// What QFont takes for a font made without a size, off macOS.
+constexpr double s_dDefaultPointSize = 12.0;
 
 bool s_bChild = false;
 QString s_strShotPath;
@@ -66,7 +68,12 @@ void ReportConsole()
     report[QStringLiteral("title")] = pWindow->windowTitle();
     report[QStringLiteral("init")] = listButtons.value(0) ? listButtons.value(0)->text() : QString();
     report[QStringLiteral("release")] = listButtons.value(1) ? listButtons.value(1)->text() : QString();
-    report[QStringLiteral("font")] = QApplication::font().family();
+    const QFont font = QApplication::font();
+    report[QStringLiteral("font")] = font.family();
+    report[QStringLiteral("pointSize")] = font.pointSizeF();
+    report[QStringLiteral("pixelSize")] = font.pixelSize();
+    report[QStringLiteral("weight")] = font.weight();
+    report[QStringLiteral("italic")] = font.italic();
     report[QStringLiteral("glyphs")] = FontCoversTexts(pWindow);
     report[QStringLiteral("icon")] = pWindow->windowIcon().availableSizes().contains(QSize(128, 128));
     report[QStringLiteral("width")] = pWindow->width();
@@ -150,8 +157,15 @@ void TestStart::console_comes_up()
     QCOMPARE(report.value(QStringLiteral("init")).toString(), strInit);
     QCOMPARE(report.value(QStringLiteral("release")).toString(), strRelease);
     QCOMPARE(report.value(QStringLiteral("font")).toString() == s_strFamily, bFontSet);
-    if (bFontSet)
+    if (bFontSet) {
         QVERIFY2(report.value(QStringLiteral("glyphs")).toBool(), "the application font lacks a console glyph");
+        // Made from the family alone: the size QFont gives a font made without one, in points, of
+        // normal weight and upright.
+        QCOMPARE(report.value(QStringLiteral("pointSize")).toDouble(), s_dDefaultPointSize);
+        QCOMPARE(report.value(QStringLiteral("pixelSize")).toInt(), -1);
+        QCOMPARE(report.value(QStringLiteral("weight")).toInt(), int(QFont::Normal));
+        QCOMPARE(report.value(QStringLiteral("italic")).toBool(), false);
+    }
     QCOMPARE(report.value(QStringLiteral("icon")).toBool(), bIcon);
     QCOMPARE(report.value(QStringLiteral("width")).toInt(), 1024);
     // The platform and image-format plug-ins the program brings (statically or from Qt's plug-in
