@@ -122,7 +122,7 @@ int WriteInPlace(int iFd, const struct stat& statOld, const char* pBuffer, int n
 std::optional<int> ReplaceByRename(int iFd, const struct stat& statOld, const std::string& strTarget,
                                    const char* pBuffer, int nLength)
 {
-    if (!S_ISREG(statOld.st_mode) || statOld.st_nlink > 1 || flistxattr(iFd, nullptr, 0) != 0)
+    if (!S_ISREG(statOld.st_mode) || statOld.st_nlink > 1 || flistxattr(iFd, nullptr, 0) > 0)
         return std::nullopt;
 
     static std::atomic<unsigned int> s_nTempSerial {0};
@@ -157,8 +157,8 @@ std::optional<int> ReplaceByRename(int iFd, const struct stat& statOld, const st
     if (iClosed != 0 || !bWritten)
         return discard(kNothingMoved);
 
-    // The name must still lead to the file that was opened; a sticky folder, a file mounted over the
-    // name or a read-only folder refuse the rename, and the file is then written where it is.
+    // The name must still lead to the file that was opened; a sticky folder or a file mounted over the
+    // name refuse the rename, and the file is then written where it is.
     struct stat statNow {};
     if (lstat(strTarget.c_str(), &statNow) != 0 || statNow.st_dev != statOld.st_dev ||
         statNow.st_ino != statOld.st_ino || rename(strTemp.c_str(), strTarget.c_str()) != 0)

@@ -9,6 +9,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // Ids without accounts: alice and bob, both in team.
@@ -60,6 +61,7 @@ private slots:
     void saveFile_asAnotherUser_data();
     void saveFile_asAnotherUser();
     void saveFile_overAMountedFile();
+    void saveFile_keepsExtendedAttributes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -165,6 +167,21 @@ void TestFileProAccess::saveFile_overAMountedFile()
     QCOMPARE(ReadBytes(path("source")), kNew);
     QCOMPARE(ReadBytes(path("hosts")), QByteArray("under the mount"));
     QCOMPARE(entries(m_pDir->path()), (QStringList {"hosts", "source"}));
+}
+
+void TestFileProAccess::saveFile_keepsExtendedAttributes()
+{
+    // An access list is kept as one; a file replaced by a fresh one would lose it.
+    QVERIFY(MakeFile(path("tagged"), kOld, kRoot, kRoot, 0644));
+    const QByteArray strTagged = QFile::encodeName(path("tagged"));
+    if (setxattr(strTagged.constData(), "trusted.inkvale", "kept", 4, 0) != 0)
+        QSKIP("this file system takes no extended attributes");
+
+    QCOMPARE(Save(path("tagged")), 0);
+    QCOMPARE(ReadBytes(path("tagged")), kNew);
+    char szValue[8] = {};
+    QCOMPARE(getxattr(strTagged.constData(), "trusted.inkvale", szValue, sizeof(szValue)), ssize_t(4));
+    QCOMPARE(QByteArray(szValue), QByteArray("kept"));
 }
 
 QTEST_GUILESS_MAIN(TestFileProAccess)
