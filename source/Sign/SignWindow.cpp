@@ -201,7 +201,7 @@ CSignWindow::CSignWindow(QWidget* parent, bool bNoConfirm)
     setStyleSheet(QStringLiteral("%1 QPushButton{min-height: 35px; min-width: 30px; font-size:20px; "
                                  "border-radius:8px; border: 1px solid rgb(153,24,30); color: rgb(153,24,30); "
                                  "background: rgb(255,255,255);}"
-                                 "%1 QPushButton:hover{border: 1px solid rgb(153,24,30); "
+                                 "%1 QPushButton::hover{border: 1px solid rgb(153,24,30); "
                                  "color: rgb(255,255,255); background: rgb(153,24,30);}")
                       .arg(strClass));
     m_pReturnButton->hide();

@@ -146,7 +146,7 @@ void TestSignWindow::style_sheet_styles_the_buttons()
     QVERIFY(strSheet.startsWith(QStringLiteral("CSignWindow QPushButton{min-height: 35px; min-width: 30px; "
                                                "font-size:20px; border-radius:8px; border: 1px solid rgb(153,24,30); "
                                                "color: rgb(153,24,30); background: rgb(255,255,255);}")));
-    QVERIFY(strSheet.contains(QStringLiteral("CSignWindow QPushButton:hover{border: 1px solid rgb(153,24,30); "
+    QVERIFY(strSheet.contains(QStringLiteral("CSignWindow QPushButton::hover{border: 1px solid rgb(153,24,30); "
                                              "color: rgb(255,255,255); background: rgb(153,24,30);}")));
 
     m_pWindow->ShowSignWindow(0, 0, 400, 300);

@@ -85,6 +85,7 @@ private slots:
     void cleanup();
 
     void signature_shows_where_it_was_drawn();
+    void buttons_invert_under_the_pointer();
     void small_repaints_match_a_full_repaint_data();
     void small_repaints_match_a_full_repaint();
 
@@ -155,6 +156,20 @@ void TestSignWindowScreen::signature_shows_where_it_was_drawn()
     }
     const QRect ok = m_pWindow->FindButton(QStringLiteral("okButton"))->geometry();
     QCOMPARE(ok, QRect(1060, 750, 100, 40));
+}
+
+void TestSignWindowScreen::buttons_invert_under_the_pointer()
+{
+    QCursor::setPos(10, 10);
+    ShowAndSettle();
+    const QRect ok = m_pWindow->FindButton(QStringLiteral("okButton"))->geometry();
+    const QPoint face(ok.left() + 8, ok.center().y());
+    QCOMPARE(GrabWindowArea().pixelColor(face), QColor(255, 255, 255));
+
+    QCursor::setPos(kWindow.topLeft() + ok.center());
+    QTRY_COMPARE(GrabWindowArea().pixelColor(face), QColor(153, 24, 30));
+    QCursor::setPos(10, 10);
+    QTRY_COMPARE(GrabWindowArea().pixelColor(face), QColor(255, 255, 255));
 }
 
 void TestSignWindowScreen::small_repaints_match_a_full_repaint_data()
