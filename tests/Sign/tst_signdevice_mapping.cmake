@@ -1,0 +1,1 @@
+inkvale_add_test(tst_signdevice_mapping SOURCES tst_signdevice_mapping.cpp LIBS inkvale_sign FAKE_PAD)
