@@ -470,20 +470,8 @@ bool AppendScript(const std::string& strSteps)
     return true;
 }
 
-bool LoadScriptFile(const std::string& strPath)
-{
-    std::ifstream file(strPath);
-    if (!file) {
-        std::fprintf(stderr, "fakehid: cannot read the script %s\n", strPath.c_str());
-        SetScript(std::string());
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return SetScript(text.str());
-}
-
-bool FollowScriptFile(const std::string& strPath)
+// A missing file leaves an empty script, not the previous one.
+static bool ReadScriptFile(const std::string& strPath, std::string& strText)
 {
     std::ifstream file(strPath, std::ios::binary);
     if (!file) {
@@ -493,7 +481,21 @@ bool FollowScriptFile(const std::string& strPath)
     }
     std::ostringstream text;
     text << file.rdbuf();
-    const std::string strText = text.str();
+    strText = text.str();
+    return true;
+}
+
+bool LoadScriptFile(const std::string& strPath)
+{
+    std::string strText;
+    return ReadScriptFile(strPath, strText) && SetScript(strText);
+}
+
+bool FollowScriptFile(const std::string& strPath)
+{
+    std::string strText;
+    if (!ReadScriptFile(strPath, strText))
+        return false;
     const bool bOk = SetScript(strText);
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);

@@ -35,15 +35,29 @@ QString ReadOnce(hid_device* pDev, size_t uLength = 64)
     return QByteArray(reinterpret_cast<const char*>(vecBuf.data()), iRead).toHex();
 }
 
-// Opened as the capture opens it: non-blocking.
-hid_device* OpenPad()
+// Opened as hidapi opens it: blocking.
+hid_device* OpenBlockingPad()
 {
     FakeHid::SetPad(kVid, kPid);
     hid_init();
-    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    return hid_open(kVid, kPid, nullptr);
+}
+
+// Opened as the capture opens it: non-blocking.
+hid_device* OpenPad()
+{
+    hid_device* pDev = OpenBlockingPad();
     if (pDev)
         hid_set_nonblocking(pDev, 1);
     return pDev;
+}
+
+QStringList ReadTimes(hid_device* pDev, int iReads, size_t uLength = 64)
+{
+    QStringList reads;
+    for (int i = 0; i < iReads; ++i)
+        reads << ReadOnce(pDev, uLength);
+    return reads;
 }
 
 void AppendToFile(const QString& strPath, const QByteArray& text)
@@ -186,10 +200,7 @@ void tst_FakeHid::reads_follow_the_script()
     hid_device* pDev = OpenPad();
     QVERIFY(pDev);
     QCOMPARE(hid_set_nonblocking(pDev, 1), 0);
-    QStringList got;
-    for (int i = 0; i < reads.size(); ++i)
-        got << ReadOnce(pDev, static_cast<size_t>(length));
-    QCOMPARE(got, reads);
+    QCOMPARE(ReadTimes(pDev, reads.size(), static_cast<size_t>(length)), reads);
     QVERIFY(FakeHid::ScriptDone());
     hid_close(pDev);
 }
@@ -476,9 +487,7 @@ void tst_FakeHid::blocking_read_waits_until_something_ends_it()
     QFETCH(int, misuse);
 
     QVERIFY(FakeHid::SetScript("01"));
-    FakeHid::SetPad(kVid, kPid);
-    hid_init();
-    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    hid_device* pDev = OpenBlockingPad();
     QVERIFY(pDev);
     for (int iMode : modes)
         hid_set_nonblocking(pDev, iMode);
@@ -515,14 +524,9 @@ void tst_FakeHid::blocking_read_waits_until_something_ends_it()
 void tst_FakeHid::wait_steps_do_not_block()
 {
     QVERIFY(FakeHid::SetScript("wait 2\n01\nwait 1"));
-    FakeHid::SetPad(kVid, kPid);
-    hid_init();
-    hid_device* pDev = hid_open(kVid, kPid, nullptr);
+    hid_device* pDev = OpenBlockingPad();
     QVERIFY(pDev);
-    QStringList got;
-    for (int i = 0; i < 4; ++i)
-        got << ReadOnce(pDev);
-    QCOMPARE(got, QStringList({"none", "none", "01", "none"}));
+    QCOMPARE(ReadTimes(pDev, 4), QStringList({"none", "none", "01", "none"}));
     QVERIFY(FakeHid::ScriptDone());
     hid_close(pDev);
 }
@@ -583,10 +587,7 @@ void tst_FakeHid::appended_steps_follow_the_last()
     QCOMPARE(ReadOnce(pDev), QStringLiteral("01"));
     QVERIFY(FakeHid::AppendScript("# more\n03\n"));
     QVERIFY(!FakeHid::AppendScript("04\nzz"));
-    QStringList got;
-    for (int i = 0; i < 4; ++i)
-        got << ReadOnce(pDev);
-    QCOMPARE(got, QStringList({"none", "02", "03", "none"}));
+    QCOMPARE(ReadTimes(pDev, 4), QStringList({"none", "02", "03", "none"}));
     QVERIFY(FakeHid::ScriptDone());
     hid_close(pDev);
 }
