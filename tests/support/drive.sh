@@ -171,22 +171,23 @@ drive_window_shown() {
   xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
 }
 
-# drive_button_place TEXT [CONSOLE_ID]: "X Y WIDTH HEIGHT" of the console button TEXT (its source text,
-# "Get status", or the text it shows) in desktop coordinates: the running console's place plus the
-# button's place in the console as the program's own code lays it out at that size.
-drive_button_place() {
-  local text=$1 console=${2:-} x y w h bx by bw bh
+# drive_place WIDGET [CONSOLE_ID]: "X Y WIDTH HEIGHT" of a console widget in desktop coordinates.
+# WIDGET is a button's, label's or group box's text (the source text, "Get status", or the shown one),
+# an edit's tooltip ("Width"), or CLASS#N, the N-th widget of that class in the console's tree order
+# ("QLabel#0"; `"$INKVALE_CONSOLE_PLACES" --list` shows them all). The place is the running console's
+# place plus the widget's place in it as the program's own code lays it out at that size.
+drive_place() {
+  local spec=$1 console=${2:-} x y w h bx by bw bh cache
   [ -n "$console" ] || console=$(drive_find_window "$(drive_console_title)") || {
-    echo "drive_button_place: no console window" >&2
+    echo "drive_place: no console window" >&2
     return 1
   }
   read -r x y w h < <(drive_window_geometry "$console") || return 1
   # Laying the console out takes a program start; a place is kept per window size.
-  local cache
-  cache=$DRIVE_DIR/places/$(printf '%s' "${w}x${h} $text" | md5sum | cut -d' ' -f1)
+  cache=$DRIVE_DIR/places/$(printf '%s' "${w}x${h} $spec" | md5sum | cut -d' ' -f1)
   if [ ! -s "$cache" ]; then
     mkdir -p "$DRIVE_DIR/places"
-    "$INKVALE_CONSOLE_PLACES" --size "${w}x${h}" "$text" >"$cache.new" && mv "$cache.new" "$cache" || return 1
+    "$INKVALE_CONSOLE_PLACES" --size "${w}x${h}" "$spec" >"$cache.new" && mv "$cache.new" "$cache" || return 1
   fi
   read -r bx by bw bh <"$cache" || return 1
   echo "$((x + bx)) $((y + by)) $bw $bh"
@@ -197,11 +198,23 @@ drive_click_at() {
   xdotool mousemove "$1" "$2" && xdotool click 1
 }
 
-# drive_click TEXT [CONSOLE_ID]: clicks the middle of a console button.
+# drive_click WIDGET [CONSOLE_ID]: clicks the middle of a console widget (see drive_place).
 drive_click() {
   local x y w h
-  read -r x y w h < <(drive_button_place "$@") || return 1
+  read -r x y w h < <(drive_place "$@") || return 1
   drive_click_at $((x + w / 2)) $((y + h / 2))
+}
+
+# drive_type WIDGET TEXT [CONSOLE_ID]: clicks into a console edit, selects what it holds and types TEXT
+# over it.
+drive_type() {
+  drive_click "$1" "${3:-}" && xdotool key ctrl+a && xdotool type --delay 20 -- "$2"
+}
+
+# drive_screen OUTPUT: "X Y WIDTH HEIGHT" of an output of the test's desktop layout ("DUMMY1").
+drive_screen() {
+  desktop_layout_lines "${INKVALE_DESKTOP_LAYOUT:?not on a layout desktop}" |
+    awk -v out="$1" '$1 == out { split($2, s, "x"); print $3, $4, s[1], s[2]; found = 1 } END { exit !found }'
 }
 
 # drive_grab FILE [X Y WIDTH HEIGHT]: a picture of the whole desktop, or of that part of it (PNG for

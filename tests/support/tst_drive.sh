@@ -25,7 +25,7 @@ grab_until() {
 }
 
 drive_once() {
-  local label=$1 console x y w h bx by bw bh parent
+  local label=$1 console x y w h bx by bw bh ex ey ew eh parent
   drive_start --fixture desktop-with-pad
   console=$(drive_wait_console) || drive_fail "$label: the console did not show"
   read -r x y w h < <(drive_window_geometry "$console") || drive_fail "$label: no geometry of the console"
@@ -37,7 +37,7 @@ drive_once() {
     [[ $parent == *"(the root window)"* ]] || drive_fail "bare: the console is not a child of the root window"
   fi
 
-  read -r bx by bw bh < <(drive_button_place "Get status" "$console") || drive_fail "$label: no Get status button"
+  read -r bx by bw bh < <(drive_place "Get status" "$console") || drive_fail "$label: no Get status button"
   ((bx >= x && by >= y && bx + bw <= x + w && by + bh <= y + h && bw > 20 && bh > 10)) ||
     drive_fail "$label: Get status at $bx,$by ${bw}x$bh is not inside the console at $x,$y ${w}x$h"
 
@@ -56,6 +56,13 @@ drive_once() {
   sleep 0.2
   drive_running || drive_fail "$label: the program ended after the click"
 
+  # Typing reaches the edit named by its tooltip: its picture changes.
+  read -r ex ey ew eh < <(drive_place "Width" "$console") || drive_fail "$label: no Width edit"
+  drive_grab "$DRIVE_DIR/edit.png" "$ex" "$ey" "$ew" "$eh"
+  drive_type "Width" "9" "$console" || drive_fail "$label: could not type"
+  typed() { [ "$(pixels_apart "$DRIVE_DIR/edit.png" "$1")" -gt 0 ]; }
+  grab_until typed "$DRIVE_DIR/edit-typed.png" "$ex" "$ey" "$ew" "$eh" || drive_fail "$label: the edit shows no typing"
+
   drive_grab "$DRIVE_DIR/desktop.png" || drive_fail "$label: no grab of the desktop"
   [ "$(identify -format '%w %h' "$DRIVE_DIR/desktop.png")" = "3200 1080" ] ||
     drive_fail "$label: the grab is not the 3200 x 1080 desktop"
@@ -64,6 +71,7 @@ drive_once() {
   echo "$label: ok"
 }
 
+[ "$(drive_screen DUMMY1)" = "1920 0 1280 800" ] || drive_fail "the pad screen is $(drive_screen DUMMY1)"
 drive_once bare
 drive_wm_start || drive_fail "openbox did not start"
 drive_once openbox
