@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config git ca-certificates
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-image-formats-plugins
-  libhidapi-dev libudev-dev fonts-wqy-microhei
-  xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool openbox libx11-dev
+  libhidapi-dev libudev-dev libx11-dev libpng-dev fonts-wqy-microhei
+  xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool openbox
   imagemagick util-linux mount
   libbenchmark-dev hyperfine
 )

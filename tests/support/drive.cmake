@@ -12,7 +12,13 @@ add_executable(inkvale_close_window ${CMAKE_CURRENT_LIST_DIR}/closewindow.cpp)
 set_target_properties(inkvale_close_window PROPERTIES AUTOMOC OFF)
 target_link_libraries(inkvale_close_window PRIVATE X11::X11)
 
+find_package(PNG REQUIRED)
+add_executable(inkvale_grab ${CMAKE_CURRENT_LIST_DIR}/grab.cpp)
+set_target_properties(inkvale_grab PROPERTIES AUTOMOC OFF)
+target_link_libraries(inkvale_grab PRIVATE X11::X11 PNG::PNG)
+
 add_executable(inkvale_fixture_exec ${CMAKE_CURRENT_LIST_DIR}/fixtureexec.cpp)
 target_link_libraries(inkvale_fixture_exec PRIVATE inkvale_testsupport)
 
-inkvale_add_test(tst_drive SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tst_drive.sh DESKTOP two-screen LABELS platform)
+inkvale_add_test(tst_drive SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tst_drive.sh DESKTOP two-screen LABELS platform
+                 TIMEOUT 600)

@@ -166,6 +166,39 @@ drive_window_geometry() {
     END { if (w == "") exit 1; print x, y, w, h }'
 }
 
+# drive_toplevel ID: the window's ancestor that is a child of the root window: its window manager
+# frame under a window manager, the window itself without one.
+drive_toplevel() {
+  local id=$1 parent
+  for _ in $(seq 1 20); do
+    parent=$(xwininfo -id "$id" -tree 2>/dev/null | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$parent" ] || return 1
+    if xwininfo -id "$id" -tree | grep -q "Parent window id: .*(the root window)"; then
+      printf '%d\n' "$id"
+      return 0
+    fi
+    id=$parent
+  done
+  return 1
+}
+
+# drive_frame_geometry ID: "X Y WIDTH HEIGHT" of the window with its frame (drive_toplevel); the same
+# as drive_window_geometry for a frameless window or with no window manager.
+drive_frame_geometry() {
+  local top
+  top=$(drive_toplevel "$1") || return 1
+  drive_window_geometry "$top"
+}
+
+# drive_stacked_above ID OTHER_ID: whether the first window (with its frame) is stacked above the other.
+drive_stacked_above() {
+  local top other
+  top=$(drive_toplevel "$1") && other=$(drive_toplevel "$2") || return 1
+  # xwininfo lists the root's children from the top of the stack down.
+  xwininfo -root -children | awk -v a="$(printf '0x%x' "$top")" -v b="$(printf '0x%x' "$other")" '
+    $1 == a { print "above"; exit } $1 == b { exit }' | grep -q above
+}
+
 # drive_window_shown ID: whether the window is mapped and viewable.
 drive_window_shown() {
   xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
@@ -217,15 +250,10 @@ drive_screen() {
     awk -v out="$1" '$1 == out { split($2, s, "x"); print $3, $4, s[1], s[2]; found = 1 } END { exit !found }'
 }
 
-# drive_grab FILE [X Y WIDTH HEIGHT]: a picture of the whole desktop, or of that part of it (PNG for
-# a .png FILE).
+# drive_grab FILE [X Y WIDTH HEIGHT]: a PNG picture (RGB) of the whole desktop, or of that part of it.
+# The same pixels give the same bytes: `cmp -s` tells whether two grabs differ.
 drive_grab() {
-  local file=$1
-  if [ $# -ge 5 ]; then
-    import -window root -crop "$4x$5+$2+$3" +repage "$file"
-  else
-    import -window root "$file"
-  fi
+  "$INKVALE_GRAB" "$@"
 }
 
 # drive_close ID...: asks the program to close these windows, as a window manager's close button does.

@@ -1,6 +1,6 @@
 #pragma once
 // Tests that mount fixtures or start an X server need root; without it they skip and say why.
-// The wrappers (with-mount-namespace.sh, with-two-screens.sh) put their own reason into
+// The wrappers (with-mount-namespace.sh, with-desktop.sh) put their own reason into
 // INKVALE_SKIP_REASON when they could not set up what the test needs.
 #include <QtTest>
 #include <unistd.h>

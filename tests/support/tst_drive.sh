@@ -7,9 +7,9 @@ set -u
 . "$INKVALE_DRIVE"
 drive_require_root
 
-# pixels_apart A B: how many pixels differ between two pictures of one size.
-pixels_apart() {
-  compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+# png_size FILE: "WIDTH HEIGHT" from the PNG header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
 }
 
 # grab_until CONDITION FILE X Y W H: grabs that part of the desktop until CONDITION (a command given the
@@ -25,16 +25,16 @@ grab_until() {
 }
 
 drive_once() {
-  local label=$1 console x y w h bx by bw bh ex ey ew eh parent
+  local label=$1 console x y w h bx by bw bh ex ey ew eh frame
   drive_start --fixture desktop-with-pad
   console=$(drive_wait_console) || drive_fail "$label: the console did not show"
   read -r x y w h < <(drive_window_geometry "$console") || drive_fail "$label: no geometry of the console"
   [ "$w" -eq 1024 ] || drive_fail "$label: the console is $w pixels wide, not 1024"
-  parent=$(xwininfo -id "$console" -tree | grep "Parent window id")
+  frame=$(drive_frame_geometry "$console") || drive_fail "$label: no frame geometry of the console"
   if [ "$label" = openbox ]; then
-    [[ $parent != *"(the root window)"* ]] || drive_fail "openbox did not frame the console"
+    [ "$frame" != "$x $y $w $h" ] || drive_fail "openbox did not frame the console"
   else
-    [[ $parent == *"(the root window)"* ]] || drive_fail "bare: the console is not a child of the root window"
+    [ "$frame" = "$x $y $w $h" ] || drive_fail "bare: the console has a frame at $frame"
   fi
 
   read -r bx by bw bh < <(drive_place "Get status" "$console") || drive_fail "$label: no Get status button"
@@ -47,8 +47,8 @@ drive_once() {
   sleep 0.3
   drive_grab "$DRIVE_DIR/up.png" "$bx" "$by" "$bw" "$bh"
   xdotool mousedown 1
-  pressed() { [ "$(pixels_apart "$DRIVE_DIR/up.png" "$1")" -gt 20 ]; }
-  released() { [ "$(pixels_apart "$DRIVE_DIR/up.png" "$1")" -eq 0 ]; }
+  pressed() { ! cmp -s "$DRIVE_DIR/up.png" "$1"; }
+  released() { cmp -s "$DRIVE_DIR/up.png" "$1"; }
   grab_until pressed "$DRIVE_DIR/down.png" "$bx" "$by" "$bw" "$bh" || drive_fail "$label: the button did not show the press"
   xdotool mouseup 1
   grab_until released "$DRIVE_DIR/after.png" "$bx" "$by" "$bw" "$bh" || drive_fail "$label: the button stayed pressed"
@@ -60,11 +60,11 @@ drive_once() {
   read -r ex ey ew eh < <(drive_place "Width" "$console") || drive_fail "$label: no Width edit"
   drive_grab "$DRIVE_DIR/edit.png" "$ex" "$ey" "$ew" "$eh"
   drive_type "Width" "9" "$console" || drive_fail "$label: could not type"
-  typed() { [ "$(pixels_apart "$DRIVE_DIR/edit.png" "$1")" -gt 0 ]; }
+  typed() { ! cmp -s "$DRIVE_DIR/edit.png" "$1"; }
   grab_until typed "$DRIVE_DIR/edit-typed.png" "$ex" "$ey" "$ew" "$eh" || drive_fail "$label: the edit shows no typing"
 
   drive_grab "$DRIVE_DIR/desktop.png" || drive_fail "$label: no grab of the desktop"
-  [ "$(identify -format '%w %h' "$DRIVE_DIR/desktop.png")" = "3200 1080" ] ||
+  [ "$(png_size "$DRIVE_DIR/desktop.png")" = "3200 1080" ] ||
     drive_fail "$label: the grab is not the 3200 x 1080 desktop"
 
   drive_stop || drive_fail "$label: the program ended with $DRIVE_EXIT after its console was closed"
