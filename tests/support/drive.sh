@@ -24,6 +24,8 @@ DRIVE_DIR=$(mktemp -d)   # scratch space of this script: scripts, grabs, the pro
 DRIVE_PID=               # the running program
 DRIVE_EXIT=              # its exit code once drive_stop or drive_kill ended it
 DRIVE_WM_PID=            # openbox, when drive_wm_start started it
+DRIVE_SCRIPT=            # the fake pad's script file of the last drive_start
+DRIVE_COUNTERS=          # where the fake pad writes its counters at the program's exit
 
 # drive_fail MESSAGE: ends the script with exit code 1, after the message and the program's log.
 drive_fail() {
@@ -49,14 +51,15 @@ drive_log() {
   cat "$DRIVE_DIR/program.log"
 }
 
-# drive_start [--fixture NAME|PATH] [--pad VID:PID | --no-pad] [--script FILE] [--env NAME=VALUE]...
-#             [-- PROGRAM_ARGS...]
+# drive_start [--fixture NAME|PATH] [--pad VID:PID | --no-pad] [--script FILE] [--counters FILE]
+#             [--env NAME=VALUE]... [-- PROGRAM_ARGS...]
 # Starts $INKVALE_PROGRAM on $DISPLAY with the fake pad preloaded (pad 1d6a:3f8c unless told; the
-# script FILE, empty unless told) and, with --fixture, inside a private mount namespace with that
-# machine (tests/fixtures/NAME) at the real kernel paths. Sets DRIVE_PID to the program's own
-# process id. Does not wait for a window: see drive_wait_console.
+# script FILE, a fresh empty one unless told, in DRIVE_SCRIPT; its counters at exit in FILE, or
+# DRIVE_DIR/fakepad.counters, in DRIVE_COUNTERS) and, with --fixture, inside a private mount namespace
+# with that machine (tests/fixtures/NAME) at the real kernel paths. Sets DRIVE_PID to the program's
+# own process id. Does not wait for a window: see drive_wait_console.
 drive_start() {
-  local fixture= pad=1d6a:3f8c script=
+  local fixture= pad=1d6a:3f8c script= counters=$DRIVE_DIR/fakepad.counters
   local -a extra=() args=() cmd=()
   while [ $# -gt 0 ]; do
     case $1 in
@@ -64,6 +67,7 @@ drive_start() {
       --pad) pad=$2; shift 2 ;;
       --no-pad) pad=; shift ;;
       --script) script=$2; shift 2 ;;
+      --counters) counters=$2; shift 2 ;;
       --env) extra+=("$2"); shift 2 ;;
       --) shift; args=("$@"); break ;;
       *) echo "drive_start: unknown option $1" >&2; return 2 ;;
@@ -75,12 +79,15 @@ drive_start() {
   fi
   [ -x "${INKVALE_PROGRAM:-}" ] || { echo "drive_start: INKVALE_PROGRAM is not a program" >&2; return 1; }
   if [ -z "$script" ]; then
-    script=$DRIVE_DIR/empty.script
+    script=$DRIVE_DIR/fakepad.script
     : >"$script"
   fi
+  DRIVE_SCRIPT=$script
+  DRIVE_COUNTERS=$counters
+  rm -f "$counters"
   # Only the program gets the fake pad (env is the last to exec), not the tools on the way to it.
   cmd=(env -u INKVALE_FAKEHID_PAD "LD_PRELOAD=${INKVALE_PRELOAD_RUNTIME:+$INKVALE_PRELOAD_RUNTIME }$INKVALE_FAKEHID_PRELOAD"
-       "INKVALE_FAKEHID_SCRIPT=$script")
+       "INKVALE_FAKEHID_SCRIPT=$script" "INKVALE_FAKEHID_COUNTERS=$counters")
   [ -z "$pad" ] || cmd+=("INKVALE_FAKEHID_PAD=$pad")
   cmd+=("${extra[@]}" "$INKVALE_PROGRAM" "${args[@]}")
   if [ -n "$fixture" ]; then
@@ -95,6 +102,22 @@ drive_start() {
 # drive_alive PID: whether that process runs (one that ended but was not waited for does not).
 drive_alive() {
   [ -n "$1" ] && [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
+
+# drive_pad_append LINES...: appends steps to the fake pad's script (DRIVE_SCRIPT), which the running
+# program's fake follows as it grows.
+drive_pad_append() {
+  printf '%s\n' "$@" >>"$DRIVE_SCRIPT"
+}
+
+# drive_pad_counter NAME: a counter the fake pad wrote at the program's exit: calls, open, misuse,
+# script_done, or a function's call count (hid_open); 0 for a function never called. Fails when the
+# counters file is missing.
+drive_pad_counter() {
+  [ -f "$DRIVE_COUNTERS" ] || { echo "drive_pad_counter: no counters file $DRIVE_COUNTERS" >&2; return 1; }
+  awk -v name="$1" '($1 == name && NF == 2) { print $2; found = 1; exit }
+                    ($1 == "call" && $2 == name) { print $3; found = 1; exit }
+                    END { if (!found) print (name ~ /^hid_/ ? 0 : "") ; exit (found || name ~ /^hid_/) ? 0 : 1 }' "$DRIVE_COUNTERS"
 }
 
 # drive_running: whether the program still runs.

@@ -68,6 +68,9 @@ drive_once() {
     drive_fail "$label: the grab is not the 3200 x 1080 desktop"
 
   drive_stop || drive_fail "$label: the program ended with $DRIVE_EXIT after its console was closed"
+  # The fake pad wrote its counters at the exit.
+  [ "$(drive_pad_counter misuse)" = 0 ] && [ "$(drive_pad_counter open)" = 0 ] ||
+    drive_fail "$label: the fake pad's counters: $(cat "$DRIVE_COUNTERS" 2>&1)"
   echo "$label: ok"
 }
 
