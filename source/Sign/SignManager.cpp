@@ -1,0 +1,552 @@
+#include "SignManager.h"
+
+#include "commontoolqtwithoutgui.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QSharedPointer<CSignManager> CSignManager::s_pSignManager;
+bool CSignManager::s_bInstanceDestroyed = false;
+
+namespace {
+
+const char* const kTaskFolder = "grab_tmp";
+const char* const kStatusSuffix = "status";
+const char* const kImageSuffix = "png";
+
+// A task id and a format name become part of a file name in the task folder: only names that stay a
+// plain file name there are used.
+bool IsSafeTaskID(const QString& strID)
+{
+    return !strID.isEmpty() && !strID.contains(QLatin1Char('/')) && !strID.contains(QLatin1Char('\\'))
+        && !strID.contains(QLatin1String("..")) && !strID.contains(QChar(0));
+}
+
+bool IsSafeSuffix(const QString& strSuffix)
+{
+    return !strSuffix.isEmpty() && std::all_of(strSuffix.begin(), strSuffix.end(), [](QChar c) {
+               return c.unicode() < 0x80 && (c.isLetter() || c.isDigit());
+           });
+}
+
+bool WriteAll(int iFd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qint64 nLeft = data.size();
+    while (nLeft > 0) {
+        const ssize_t n = ::write(iFd, p, static_cast<size_t>(nLeft));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        nLeft -= n;
+    }
+    return true;
+}
+
+// The bytes go to a fresh file beside the target, which then replaces the target's name: a reader in
+// another process sees the old file or the new one, never a part, and a link planted at the name is
+// replaced, not followed.
+bool WriteTaskFile(const QString& strPath, const QByteArray& data)
+{
+    const QFileInfo info(strPath);
+    for (int iTry = 0; iTry < 8; ++iTry) {
+        const QString strTemp = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
+            + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QByteArray tempName = QFile::encodeName(strTemp);
+        const int iFd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (iFd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool bWritten = WriteAll(iFd, data);
+        const bool bClosed = ::close(iFd) == 0;
+        if (bWritten && bClosed && ::rename(tempName.constData(), QFile::encodeName(strPath).constData()) == 0)
+            return true;
+        ::unlink(tempName.constData());
+        return false;
+    }
+    return false;
+}
+
+// The whole of a regular file; a link, a fifo or a device at the name reads as nothing.
+bool ReadTaskFile(const QString& strPath, QByteArray& data)
+{
+    const int iFd = ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (iFd < 0)
+        return false;
+    struct stat st {};
+    QByteArray content;
+    bool bOk = ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode);
+    while (bOk) {
+        char buf[65536];
+        const ssize_t n = ::read(iFd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            bOk = false;
+        if (n <= 0)
+            break;
+        content.append(buf, static_cast<int>(n));
+    }
+    ::close(iFd);
+    if (bOk)
+        data = std::move(content);
+    return bOk;
+}
+
+// The device as it is, without creating one (at exit, or before any initialisation).
+QSharedPointer<CSignDevice> ExistingDevice()
+{
+    return CSignDevice::s_bInstanceDestroyed ? QSharedPointer<CSignDevice>() : CSignDevice::pSignDevice;
+}
+
+// The signature on opaque white, for formats that keep no transparency or would turn it black.
+QImage OnWhite(const QImage& image)
+{
+    QImage flat(image.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    return flat;
+}
+
+} // namespace
+
+CSignManager::CSignManager(QObject* parent)
+    : QObject(parent),
+      m_pSignWindow(nullptr),
+      m_iStatus(SD_NODEVICE),
+      m_iMinPenWidth(-1),
+      m_iMaxPenWidth(-1),
+      m_fWindowOpacity(0.7f),
+      m_iCountdown(-1),
+      m_bShowCountdown(false),
+      m_bConnected(false)
+{
+}
+
+CSignManager::~CSignManager()
+{
+    // Without the application (at exit) a widget can no longer be hidden or deleted safely.
+    if (!QCoreApplication::instance())
+        m_pSignWindow = nullptr;
+    Release();
+    if (s_pSignManager.data() == this)
+        s_bInstanceDestroyed = true;
+}
+
+QSharedPointer<CSignManager> CSignManager::GetInstance()
+{
+    if (s_bInstanceDestroyed)
+        return QSharedPointer<CSignManager>();
+    if (!s_pSignManager)
+        s_pSignManager.reset(new CSignManager(nullptr));
+    return s_pSignManager;
+}
+
+int CSignManager::Initialize()
+{
+    const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance();
+    int iResult = device ? device->InitDevice() : SD_ERR_NOT_FOUND;
+    if (iResult == 0)
+        iResult = device->StartSign();
+    if (iResult == 0) {
+        if (!m_bConnected) {
+            // Queued: the samples are emitted on the reader thread and belong on this one.
+            connect(device.data(), &CSignDevice::signal_signInfo, this, &CSignManager::slotPenAction,
+                    Qt::QueuedConnection);
+            m_bConnected = true;
+        }
+        SetStatus(SD_READY);
+    } else {
+        Release();
+        qDebug() << "CSignManager::Initialize() result ==" << iResult;
+    }
+    return iResult;
+}
+
+int CSignManager::StartSign(int x, int y, int w, int h)
+{
+    const int iResult = Initialize();
+    if (iResult != 0) {
+        StopSignWin();
+        SetStatus(iResult);
+        return iResult;
+    }
+    const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance();
+    int iScreenX = 0, iScreenY = 0, iScreenWidth = 0, iScreenHeight = 0;
+    device->GetScreenPos(iScreenX, iScreenY);
+    device->GetResolution(iScreenWidth, iScreenHeight);
+    // The window ends at the screen's right and bottom edges at the latest; a rectangle that starts
+    // beyond them gets no size, never a negative one.
+    const int iWidth = std::max(0, std::min(w, iScreenWidth - x));
+    const int iHeight = std::max(0, std::min(h, iScreenHeight - y));
+
+    StopSignWin();
+    CleanSignImage();
+    CSignWindow* pWindow = m_pSignWindow;
+    if (!pWindow) {
+        pWindow = new CSignWindow(nullptr, false);
+        connect(pWindow, &CSignWindow::sg_signFinished, this, &CSignManager::on_signFinished);
+    }
+    PushSettings(pWindow);
+    pWindow->SetMaxPress(device->GetPressureMax());
+    pWindow->SetWindowOpacity(static_cast<double>(m_fWindowOpacity));
+    if (!m_tipInfo.strTipMessage.isEmpty())
+        pWindow->SetSignTipInfo(m_tipInfo);
+    pWindow->ShowSignWindow(x + iScreenX, y + iScreenY, iWidth, iHeight);
+    SetStatus(SD_SIGNING);
+    m_pSignWindow = pWindow;
+    pWindow->SetEnableSign(true);
+    return 0;
+}
+
+void CSignManager::PushSettings(CSignWindow* pWindow)
+{
+    if (m_penColor.isValid())
+        pWindow->SetPenColor(m_penColor);
+    if (m_backColor.isValid())
+        pWindow->SetBackColor(m_backColor);
+    if (m_iMinPenWidth > 0)
+        pWindow->SetMinPenWidth(m_iMinPenWidth);
+    if (m_iMaxPenWidth > 0)
+        pWindow->SetMaxPenWidth(m_iMaxPenWidth);
+    pWindow->SetTitle(m_strWindowTitle);
+    pWindow->SetCountdown(m_iCountdown, m_bShowCountdown);
+    pWindow->SetValidSignRect(m_validSignRect);
+    pWindow->SetSignButtonsInfo(m_signButtonsInfo);
+    pWindow->SetBackImage(m_backImage);
+}
+
+void CSignManager::StopSignWin()
+{
+    if (!m_pSignWindow)
+        return;
+    m_pSignWindow->SetEnableSign(false);
+    m_pSignWindow->CloseSignWindow();
+    m_lastSignImage = m_pSignWindow->GetSignImage(true);
+    if (m_lastSignImage.isNull()) {
+        SetStatus(SD_READY);
+        return;
+    }
+    const QString strPath = TaskFilePath(m_strTaskID, QString::fromLatin1(kImageSuffix));
+    if (!strPath.isEmpty()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        // A failed write loses only the mirror: the image is still kept here.
+        if (m_lastSignImage.save(&buffer, kImageSuffix))
+            WriteTaskFile(strPath, png);
+    }
+    SetStatus(SD_SIGNED);
+}
+
+void CSignManager::Release()
+{
+    if (const QSharedPointer<CSignDevice> device = ExistingDevice()) {
+        disconnect(device.data(), &CSignDevice::signal_signInfo, this, &CSignManager::slotPenAction);
+        device->CloseDevice();
+        m_bConnected = false;
+    }
+    StopSignWin();
+    CleanSignImage();
+    if (m_pSignWindow) {
+        disconnect(m_pSignWindow, &CSignWindow::sg_signFinished, this, &CSignManager::on_signFinished);
+        DropWindow(m_pSignWindow);
+        m_pSignWindow = nullptr;
+    }
+    SetStatus(SD_NODEVICE);
+}
+
+void CSignManager::DropWindow(CSignWindow* pWindow)
+{
+    if (QCoreApplication::instance())
+        pWindow->deleteLater();
+}
+
+void CSignManager::on_signFinished()
+{
+    if (m_pSignWindow && m_pSignWindow->GetSignImage(true).isNull())
+        return;
+    StopSignWin();
+    emit sg_signFinished();
+}
+
+void CSignManager::slotPenAction(int iX, int iY, int iPressure, int iAction)
+{
+    if (IsPositionInSignWindow(iX, iY))
+        m_pSignWindow->on_sign(iX, iY, iPressure, iAction);
+}
+
+bool CSignManager::IsPositionInSignWindow(int x, int y)
+{
+    if (!m_pSignWindow || !m_pSignWindow->isVisible())
+        return false;
+    const QRect rect = m_pSignWindow->geometry();
+    return rect.x() < x && x < rect.x() + rect.width() && rect.y() < y && y < rect.y() + rect.height();
+}
+
+bool CSignManager::IsReady()
+{
+    if (m_iStatus != SD_NODEVICE)
+        return true;
+    const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance();
+    if (!device || device->InitDevice() != 0)
+        return false;
+    SetStatus(SD_READY);
+    return true;
+}
+
+int CSignManager::SetStatus(int status)
+{
+    const int iPrevious = m_iStatus;
+    m_iStatus = status;
+    const QString strPath = TaskFilePath(m_strTaskID, QString::fromLatin1(kStatusSuffix));
+    if (!strPath.isEmpty())
+        WriteTaskFile(strPath, QString::number(status).toLocal8Bit());
+    return iPrevious;
+}
+
+int CSignManager::GetStatus(QString taskID)
+{
+    if (taskID.isEmpty())
+        return m_iStatus;
+    const QString strPath = TaskFilePath(taskID, QString::fromLatin1(kStatusSuffix));
+    QByteArray content;
+    if (strPath.isEmpty() || !ReadTaskFile(strPath, content))
+        return SD_NODEVICE;
+    const int iEnd = content.indexOf('\0');
+    bool bOk = false;
+    const int iStatus = QString::fromLocal8Bit(iEnd < 0 ? content : content.left(iEnd)).toInt(&bOk, 10);
+    return bOk ? iStatus : SD_NODEVICE;
+}
+
+int CSignManager::ResetStatus()
+{
+    CleanSignImage();
+    return SetStatus(SD_READY);
+}
+
+QString CSignManager::StartTask(QString taskID)
+{
+    m_strTaskID = taskID.isEmpty() ? CCommonToolQTWithoutGUI::CreateUUID() : taskID;
+    CleanSignImage();
+    return m_strTaskID;
+}
+
+QString CSignManager::GetCurrentTaskID()
+{
+    return m_strTaskID;
+}
+
+void CSignManager::CleanSignImage()
+{
+    m_lastSignImage = QImage();
+    if (m_pSignWindow)
+        m_pSignWindow->CleanSignImage();
+}
+
+QString CSignManager::TaskFilePath(const QString& strTaskID, const QString& strSuffix) const
+{
+    if (!IsSafeTaskID(strTaskID) || !IsSafeSuffix(strSuffix))
+        return QString();
+    return CCommonToolQTWithoutGUI::MakePathStringByUUID(strTaskID, strSuffix, QString::fromLatin1(kTaskFolder));
+}
+
+void CSignManager::SetPenColor(int rgb)
+{
+    SetPenColor(QColor::fromRgb(QRgb(rgb) | 0xff000000u));
+}
+
+void CSignManager::SetPenColor(int r, int g, int b)
+{
+    SetPenColor(QColor(r, g, b));
+}
+
+void CSignManager::SetPenColor(QColor color)
+{
+    m_penColor = color;
+    if (m_pSignWindow)
+        m_pSignWindow->SetPenColor(color);
+}
+
+void CSignManager::SetBackColor(QColor color)
+{
+    m_backColor = color;
+    if (m_pSignWindow)
+        m_pSignWindow->SetBackColor(color);
+}
+
+void CSignManager::SetBackImage(QImage image, bool bApplyNow)
+{
+    m_backImage = image;
+    if (bApplyNow && m_pSignWindow)
+        m_pSignWindow->SetBackImage(image);
+}
+
+void CSignManager::SetSignWindowOpacity(float fOpacity)
+{
+    m_fWindowOpacity = fOpacity;
+}
+
+void CSignManager::SetMinPenWidth(int iWidth)
+{
+    m_iMinPenWidth = iWidth;
+    if (m_pSignWindow)
+        m_pSignWindow->SetMinPenWidth(iWidth);
+}
+
+void CSignManager::SetMaxPenWidth(int iWidth)
+{
+    m_iMaxPenWidth = iWidth;
+    if (m_pSignWindow)
+        m_pSignWindow->SetMaxPenWidth(iWidth);
+}
+
+void CSignManager::SetValidSignRect(QRect rect)
+{
+    m_validSignRect = rect;
+}
+
+void CSignManager::SetSignButtonsInfo(QJsonArray buttonsInfo)
+{
+    m_signButtonsInfo = buttonsInfo;
+}
+
+void CSignManager::SetSignWindowTitle(QString strTitle)
+{
+    m_strWindowTitle = strTitle;
+}
+
+void CSignManager::SetSignWindowCountdown(int iSeconds, bool bShow)
+{
+    m_iCountdown = iSeconds;
+    m_bShowCountdown = bShow;
+}
+
+void CSignManager::EnableMouseMode(bool bEnable)
+{
+    if (const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance())
+        device->m_bMouseMode = bEnable;
+}
+
+bool CSignManager::IsMouseMode()
+{
+    const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance();
+    return device && device->m_bMouseMode;
+}
+
+void CSignManager::SetSignWindow(CSignWindow* window)
+{
+    if (!window)
+        return;
+    CSignWindow* pOld = m_pSignWindow;
+    m_pSignWindow = window;
+    if (pOld && pOld != window)
+        DropWindow(pOld);
+}
+
+CSignWindow* CSignManager::GetSignWindow()
+{
+    return m_pSignWindow;
+}
+
+bool CSignManager::IsSignWindowVisable()
+{
+    return m_pSignWindow && m_pSignWindow->isVisible();
+}
+
+QImage CSignManager::GetSignImage()
+{
+    if (m_pSignWindow)
+        return m_pSignWindow->GetSignImage(true);
+    return m_lastSignImage.copy();
+}
+
+int CSignManager::SaveSignImage(QString path)
+{
+    const QImage image = GetSignImage();
+    if (image.isNull())
+        return SD_ERR_NO_IMAGE;
+    return image.save(path) ? 0 : SD_ERR_SAVE_FAILED;
+}
+
+QByteArray CSignManager::GetSignImageData(QString taskID, QString format)
+{
+    const QString strFormat = QString::fromLocal8Bit(format.toLocal8Bit());
+    if (!taskID.isEmpty()) {
+        const QString strPath = TaskFilePath(taskID, strFormat);
+        QByteArray content;
+        if (strPath.isEmpty() || !ReadTaskFile(strPath, content))
+            return QByteArray();
+        return content;
+    }
+    QImage image = GetSignImage();
+    if (image.isNull())
+        return QByteArray();
+    if (strFormat.compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+        image = OnWhite(image);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format.toLocal8Bit().constData()))
+        return QByteArray();
+    return data;
+}
+
+QByteArray CSignManager::GetSignRawData()
+{
+    return m_pSignWindow ? m_pSignWindow->GetSignRawData() : QByteArray();
+}
+
+bool CSignManager::SignIsEmpty()
+{
+    return m_pSignWindow ? m_pSignWindow->SignIsEmpty() : m_lastSignImage.isNull();
+}
+
+int CSignManager::GetScreenDetails(int& x, int& y, int& w, int& h)
+{
+    if (m_iStatus == SD_NODEVICE) {
+        qDebug() << "GetStatus() == SD_NODEVICE";
+        return SD_ERR_NOT_FOUND;
+    }
+    const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance();
+    const int iResult = device ? device->GetScreenInfo() : SD_ERR_NOT_FOUND;
+    if (iResult != 0) {
+        qDebug().noquote() << QStringLiteral("ZSignDevice::GetInstance()->GetScreenInfo() failed, iRet = ")
+                                  + QString::number(iResult);
+        return iResult;
+    }
+    device->GetScreenPos(x, y);
+    device->GetResolution(w, h);
+    return 0;
+}
+
+int CSignManager::GetHIDDetails(int& physicalWidth, int& physicalHeight, int& pressureMax, unsigned short& vid,
+                                unsigned short& pid)
+{
+    const QSharedPointer<CSignDevice> device = CSignDevice::GetInstance();
+    if (m_iStatus == SD_NODEVICE || !device) {
+        qDebug() << "GetStatus() == SD_NODEVICE";
+        return SD_ERR_NOT_FOUND;
+    }
+    device->GetPhysicalResolution(physicalWidth, physicalHeight);
+    pressureMax = device->GetPressureMax();
+    device->GetVIDPID(vid, pid);
+    return 0;
+}
