@@ -490,7 +490,8 @@ QByteArray CSignManager::GetSignImageData(QString taskID, QString format)
 {
     const QString strFormat = QString::fromLocal8Bit(format.toLocal8Bit());
     if (!taskID.isEmpty()) {
-        const QString strPath = TaskFilePath(taskID, strFormat);
+        // Checked before the 8-bit pass too, which would end the name at a zero byte.
+        const QString strPath = IsSafeSuffix(format) ? TaskFilePath(taskID, strFormat) : QString();
         QByteArray content;
         if (strPath.isEmpty() || !ReadTaskFile(strPath, content))
             return QByteArray();

@@ -3,18 +3,9 @@
 // and a long stroke arriving whole.
 #include "tst_signmanager_support.h"
 
-#include <QSignalSpy>
-
 using namespace FacadeTest;
 
 namespace {
-
-// StartSign(350, 50, 640, 480) on the pad screen.
-const QRect kWindow(kPadScreen.x() + 350, kPadScreen.y() + 50, 640, 480);
-// Inside the OK button of a 640 x 480 window (its default place, 220 px from the right, 50 from the bottom).
-const QPoint kOnOk(kWindow.x() + 470, kWindow.y() + 450);
-// Inside the canvas, away from every button.
-const QPoint kCanvasMiddle(kWindow.x() + 200, kWindow.y() + 200);
 
 QVector<QPoint> Line(QPoint from, QPoint to, int iSteps)
 {
@@ -50,8 +41,6 @@ private slots:
     void everySampleOfLongStrokeRecorded();
 
 private:
-    bool Confirm(const QVector<QPoint>& ink);
-
     std::unique_ptr<CFixtureMount> m_pMount;
     std::unique_ptr<CScratchTemp> m_pTemp;
     std::unique_ptr<CSignManager> m_pManager;
@@ -83,17 +72,6 @@ void TestSignManager::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(FakeHid::MisuseCount(), 0);
     m_pTemp.reset();
-}
-
-// Writes the ink, then taps OK; true once the facade has told of the confirmation.
-bool TestSignManager::Confirm(const QVector<QPoint>& ink)
-{
-    QSignalSpy finished(m_pManager.get(), &CSignManager::sg_signFinished);
-    const int iRecords = RecordsOf(m_pManager->GetSignRawData()).size() + ink.size() + 1;
-    if (!FeedAndWait(*m_pManager, Stroke(ink), iRecords))
-        return false;
-    FakeHid::AppendScript(Stroke({kOnOk, kOnOk, kOnOk}));
-    return finished.count() > 0 || finished.wait(10000);
 }
 
 void TestSignManager::roadOfOneSignature()
@@ -213,7 +191,7 @@ void TestSignManager::startAfterConfirmationEndsSigningOnEmptyCanvas()
 {
     const QString strTask = m_pManager->StartTask(QString());
     QCOMPARE(m_pManager->StartSign(350, 50, 640, 480), 0);
-    QVERIFY(Confirm({kCanvasMiddle, kCanvasMiddle + QPoint(20, 10)}));
+    QVERIFY(InkAndConfirm(*m_pManager, {kCanvasMiddle, kCanvasMiddle + QPoint(20, 10)}));
     QCOMPARE(m_pManager->GetStatus(), SD_SIGNED);
 
     // The old image is kept once more on the way (its file written again), then dropped.

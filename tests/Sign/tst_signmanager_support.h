@@ -10,6 +10,7 @@
 #include "scopedenv.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,6 +98,24 @@ inline bool FeedAndWait(CSignManager& manager, const std::string& strScript, int
     if (!FakeHid::AppendScript(strScript))
         return false;
     return QTest::qWaitFor([&] { return RecordsOf(manager.GetSignRawData()).size() >= iRecords; }, iTimeout);
+}
+
+// StartSign(350, 50, 640, 480) on the pad screen.
+const QRect kWindow(kPadScreen.x() + 350, kPadScreen.y() + 50, 640, 480);
+// Inside the OK button of a 640 x 480 window (its default place, 220 px from the right, 50 from the bottom).
+const QPoint kOnOk(kWindow.x() + 470, kWindow.y() + 450);
+// Inside the canvas, away from every button.
+const QPoint kCanvasMiddle(kWindow.x() + 200, kWindow.y() + 200);
+
+// Writes the ink into the shown window, then taps OK; true once the facade has told of the confirmation.
+inline bool InkAndConfirm(CSignManager& manager, const QVector<QPoint>& ink)
+{
+    QSignalSpy finished(&manager, &CSignManager::sg_signFinished);
+    const int iRecords = RecordsOf(manager.GetSignRawData()).size() + ink.size() + 1;
+    if (!FeedAndWait(manager, Stroke(ink), iRecords))
+        return false;
+    FakeHid::AppendScript(Stroke({kOnOk, kOnOk, kOnOk}));
+    return finished.count() > 0 || finished.wait(10000);
 }
 
 inline QByteArray ReadAll(const QString& strPath)

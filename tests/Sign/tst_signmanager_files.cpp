@@ -1,0 +1,504 @@
+// The facade's per-task files and its signature outputs: the status file at every change, reading it
+// back, ids and formats that would leave the task folder, links planted at a task's file name, whole-file
+// writes, the encoded image per format, saving, and the settings that reach the window.
+#include "tst_signmanager_support.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace FacadeTest;
+
+namespace {
+
+// Every file and link below the folder with its content (a link by its target).
+QMap<QString, QByteArray> TreeOf(const QString& strRoot)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(strRoot, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString strPath = it.next();
+        const QFileInfo info(strPath);
+        const QString strName = strPath.mid(strRoot.size() + 1);
+        if (info.isSymLink())
+            tree.insert(strName, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isDir())
+            tree.insert(strName + QLatin1Char('/'), QByteArray());
+        else
+            tree.insert(strName, ReadAll(strPath));
+    }
+    return tree;
+}
+
+QVector<QPoint> Scribble()
+{
+    QVector<QPoint> points;
+    for (int i = 0; i <= 60; ++i)
+        points.append(kCanvasMiddle + QPoint(i * 4, (i % 7) * 9));
+    return points;
+}
+
+struct tagSetting
+{
+    const char* szName;
+    std::function<void(CSignManager&)> apply;
+    bool bAfterStart;
+    QRgb rgbPen;
+    int iPenWidth; // of a sample at half the pressure maximum
+};
+
+const QRgb kBlack = 0xff000000;
+
+const tagSetting kSettings[] = {
+    {"defaults", [](CSignManager&) {}, false, kBlack, 6},
+    {"rgb: its top byte is no alpha", [](CSignManager& m) { m.SetPenColor(0x7f00ff00); }, false, 0xff00ff00, 6},
+    {"r, g, b", [](CSignManager& m) { m.SetPenColor(1, 2, 3); }, false, 0xff010203, 6},
+    {"QColor", [](CSignManager& m) { m.SetPenColor(QColor(9, 8, 7)); }, false, 0xff090807, 6},
+    {"invalid colour not pushed", [](CSignManager& m) { m.SetPenColor(300, 0, 0); }, false, kBlack, 6},
+    {"equal widths", [](CSignManager& m) { m.SetMinPenWidth(5); m.SetMaxPenWidth(5); }, false, kBlack, 5},
+    {"widths of 0 or less not pushed", [](CSignManager& m) { m.SetMinPenWidth(0); m.SetMaxPenWidth(-4); }, false,
+     kBlack, 6},
+    {"colour forwarded at once", [](CSignManager& m) { m.SetPenColor(0x0000ff); }, true, 0xff0000ff, 6},
+    {"widths forwarded at once", [](CSignManager& m) { m.SetMinPenWidth(8); m.SetMaxPenWidth(8); }, true, kBlack, 8},
+};
+
+} // namespace
+
+class TestSignManagerFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusFileFollowsEveryChange_data();
+    void statusFileFollowsEveryChange();
+    void statusReadFromFile_data();
+    void statusReadFromFile();
+    void lifecycleMirroredToStatusFile();
+    void startTaskMakesBracedUuid();
+    void noTaskFolderNoFiles();
+    void unsafeIdsTouchNoFile_data();
+    void unsafeIdsTouchNoFile();
+    void unsafeFormatsReadNothing_data();
+    void unsafeFormatsReadNothing();
+    void plantedLinksNotFollowed();
+    void readerNeverSeesPartOfImageFile();
+    void imageDataByFormat_data();
+    void imageDataByFormat();
+    void taskImageDataHoldsOnlyPng();
+    void saveSignImage_data();
+    void saveSignImage();
+    void saveBeforeOkHasNoImage();
+    void settingsReachWindow_data();
+    void settingsReachWindow();
+    void replacedWindowDeletedLater();
+    void mouseModeLivesInDevice();
+
+private:
+    bool SignAndConfirm();
+
+    std::unique_ptr<CFixtureMount> m_pMount;
+    std::unique_ptr<CScratchTemp> m_pTemp;
+    std::unique_ptr<CSignManager> m_pManager;
+};
+
+void TestSignManagerFiles::initTestCase()
+{
+    INKVALE_REQUIRE_ROOT();
+    m_pMount = std::make_unique<CFixtureMount>(QStringLiteral("desktop-with-pad"));
+    QVERIFY2(m_pMount->IsMounted(), qPrintable(m_pMount->ErrorString()));
+}
+
+void TestSignManagerFiles::init()
+{
+    FakeHid::Reset();
+    FakeHid::SetPad(kVendor, kProduct);
+    m_pTemp = std::make_unique<CScratchTemp>();
+    QVERIFY(m_pTemp->IsValid());
+    m_pManager = std::make_unique<CSignManager>();
+}
+
+void TestSignManagerFiles::cleanup()
+{
+    if (m_pManager)
+        m_pManager->Release();
+    m_pManager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_pTemp.reset();
+}
+
+bool TestSignManagerFiles::SignAndConfirm()
+{
+    return m_pManager->StartSign(350, 50, 640, 480) == 0 && InkAndConfirm(*m_pManager, Scribble());
+}
+
+void TestSignManagerFiles::statusFileFollowsEveryChange_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("no device") << SD_NODEVICE << QByteArray("-1");
+    QTest::newRow("ready") << SD_READY << QByteArray("0");
+    QTest::newRow("signing") << SD_SIGNING << QByteArray("1");
+    QTest::newRow("signed") << SD_SIGNED << QByteArray("2");
+    QTest::newRow("failed start") << SD_ERR_OPEN_FAILED << QByteArray("-1997");
+}
+
+void TestSignManagerFiles::statusFileFollowsEveryChange()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, text);
+
+    QCOMPARE(m_pManager->StartTask(QStringLiteral("task-7")), QStringLiteral("task-7"));
+    QVERIFY(!QFile::exists(m_pTemp->TaskFile(QStringLiteral("task-7.status"))));
+    m_pManager->SetStatus(SD_SIGNED);
+    QCOMPARE(m_pManager->SetStatus(status), SD_SIGNED);
+    QCOMPARE(ReadAll(m_pTemp->TaskFile(QStringLiteral("task-7.status"))), text);
+    QCOMPARE(m_pManager->GetStatus(QStringLiteral("task-7")), status);
+    // Written whole under its own name: nothing else is left in the folder.
+    QCOMPARE(TreeOf(m_pTemp->Path()).keys(), QStringList({"grab_tmp/", "grab_tmp/task-7.status"}));
+}
+
+void TestSignManagerFiles::statusReadFromFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("signed") << QByteArray("2") << true << 2;
+    QTest::newRow("failed start") << QByteArray("-1997") << true << -1997;
+    QTest::newRow("up to a zero byte") << QByteArray("1\0junk", 6) << true << 1;
+    QTest::newRow("empty") << QByteArray() << true << -1;
+    QTest::newRow("no integer") << QByteArray("ready") << true << -1;
+    QTest::newRow("missing") << QByteArray() << false << -1;
+}
+
+void TestSignManagerFiles::statusReadFromFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    QFETCH(int, status);
+
+    if (present)
+        QVERIFY(WriteAll(m_pTemp->TaskFile(QStringLiteral("other.status")), content));
+    QCOMPARE(m_pManager->GetStatus(QStringLiteral("other")), status);
+    // The status in memory answers only for the empty id.
+    QCOMPARE(m_pManager->GetStatus(QString()), SD_NODEVICE);
+}
+
+void TestSignManagerFiles::lifecycleMirroredToStatusFile()
+{
+    const QString strFile = m_pTemp->TaskFile(QStringLiteral("road.status"));
+    m_pManager->StartTask(QStringLiteral("road"));
+    QCOMPARE(m_pManager->Initialize(), 0);
+    QCOMPARE(ReadAll(strFile), QByteArray("0"));
+    QCOMPARE(m_pManager->StartSign(350, 50, 640, 480), 0);
+    QCOMPARE(ReadAll(strFile), QByteArray("1"));
+    m_pManager->StopSignWin();
+    QCOMPARE(ReadAll(strFile), QByteArray("0"));
+    QVERIFY(!QFile::exists(m_pTemp->TaskFile(QStringLiteral("road.png"))));
+    m_pManager->SetStatus(SD_SIGNED);
+    QCOMPARE(m_pManager->ResetStatus(), SD_SIGNED);
+    QCOMPARE(ReadAll(strFile), QByteArray("0"));
+    m_pManager->Release();
+    QCOMPARE(ReadAll(strFile), QByteArray("-1"));
+    QCOMPARE(m_pManager->GetCurrentTaskID(), QStringLiteral("road"));
+}
+
+void TestSignManagerFiles::startTaskMakesBracedUuid()
+{
+    const QString strTask = m_pManager->StartTask(QString());
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\{[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\}$")).match(strTask).hasMatch(),
+             qPrintable(strTask));
+    QCOMPARE(m_pManager->GetCurrentTaskID(), strTask);
+    QVERIFY(!QFile::exists(m_pTemp->TaskFile(strTask + QLatin1String(".status"))));
+    m_pManager->SetStatus(SD_READY);
+    QCOMPARE(ReadAll(m_pTemp->TaskFile(strTask + QLatin1String(".status"))), QByteArray("0"));
+    QCOMPARE(m_pManager->GetStatus(strTask), SD_READY);
+    QVERIFY(m_pManager->StartTask(QString()) != strTask);
+}
+
+void TestSignManagerFiles::noTaskFolderNoFiles()
+{
+    m_pTemp = std::make_unique<CScratchTemp>(false);
+    m_pManager->StartTask(QStringLiteral("t"));
+    QVERIFY(SignAndConfirm());
+    QCOMPARE(m_pManager->GetStatus(), SD_SIGNED);
+    QCOMPARE(m_pManager->GetStatus(QStringLiteral("t")), SD_NODEVICE);
+    QVERIFY(m_pManager->GetSignImageData(QStringLiteral("t"), QStringLiteral("png")).isEmpty());
+    QVERIFY(!m_pManager->GetSignImage().isNull());
+    QVERIFY(TreeOf(m_pTemp->Path()).isEmpty());
+}
+
+void TestSignManagerFiles::unsafeIdsTouchNoFile_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("planted"); // where the id's status file would land, relative to TMPDIR
+
+    QTest::newRow("climbs out") << "../x" << "x.status";
+    QTest::newRow("climbs out by backslash") << "..\\x" << "x.status";
+    QTest::newRow("sub folder") << "a/b" << "grab_tmp/a/b.status";
+    QTest::newRow("sub folder by backslash") << "a\\b" << "grab_tmp/a/b.status";
+    QTest::newRow("dot dot") << ".." << "grab_tmp/...status";
+    QTest::newRow("zero byte") << QStringLiteral("x") + QChar(0) + QStringLiteral("y") << "grab_tmp/x";
+}
+
+void TestSignManagerFiles::unsafeIdsTouchNoFile()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, planted);
+
+    const QString strPlanted = m_pTemp->Path() + QLatin1Char('/') + planted;
+    QVERIFY(QDir().mkpath(QFileInfo(strPlanted).absolutePath()));
+    QVERIFY(WriteAll(strPlanted, "2"));
+    QString strImage = strPlanted;
+    strImage.replace(QLatin1String(".status"), QLatin1String(".png"));
+    if (strImage != strPlanted)
+        QVERIFY(WriteAll(strImage, "not an image"));
+    const QMap<QString, QByteArray> before = TreeOf(m_pTemp->Path());
+
+    QCOMPARE(m_pManager->StartTask(id), id);
+    QVERIFY(SignAndConfirm());
+    QCOMPARE(m_pManager->SetStatus(SD_READY), SD_SIGNED);
+    QCOMPARE(m_pManager->GetStatus(), SD_READY);
+    QCOMPARE(m_pManager->GetStatus(id), SD_NODEVICE);
+    QVERIFY(m_pManager->GetSignImageData(id, QStringLiteral("png")).isEmpty());
+    QVERIFY(m_pManager->GetSignImageData(id, QStringLiteral("status")).isEmpty());
+    m_pManager->Release();
+    QCOMPARE(TreeOf(m_pTemp->Path()), before);
+}
+
+void TestSignManagerFiles::unsafeFormatsReadNothing_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("status") << "status" << true;
+    QTest::newRow("letters and digits") << "b64" << true;
+    QTest::newRow("climbs out") << "d/../../secret" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dotted") << "s.b64" << false;
+    QTest::newRow("zero byte") << QStringLiteral("status") + QChar(0) << false;
+}
+
+void TestSignManagerFiles::unsafeFormatsReadNothing()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, read);
+
+    // Every file the format could reach holds the same bytes.
+    for (const char* szPlanted : {"grab_tmp/t1.status", "grab_tmp/t1.b64", "grab_tmp/t1.s.b64", "grab_tmp/t1", "secret"})
+        QVERIFY(WriteAll(m_pTemp->Path() + QLatin1Char('/') + QLatin1String(szPlanted), "content"));
+    QVERIFY(QDir(m_pTemp->Path()).mkpath(QStringLiteral("grab_tmp/t1.d")));
+
+    QCOMPARE(m_pManager->GetSignImageData(QStringLiteral("t1"), format), read ? QByteArray("content") : QByteArray());
+}
+
+void TestSignManagerFiles::plantedLinksNotFollowed()
+{
+    const QString strOutside = m_pTemp->Path() + QLatin1String("/outside");
+    QVERIFY(WriteAll(strOutside, "2"));
+    const QImage inkless(4, 4, QImage::Format_ARGB32);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    inkless.save(&buffer, "PNG");
+    const QString strOutsideImage = m_pTemp->Path() + QLatin1String("/outside.png");
+    QVERIFY(WriteAll(strOutsideImage, buffer.data()));
+    for (const char* szTask : {"read", "written"}) {
+        QVERIFY(QFile::link(strOutside, m_pTemp->TaskFile(QLatin1String(szTask) + QLatin1String(".status"))));
+        QVERIFY(QFile::link(strOutsideImage, m_pTemp->TaskFile(QLatin1String(szTask) + QLatin1String(".png"))));
+    }
+
+    // A link is read as nothing.
+    QCOMPARE(m_pManager->GetStatus(QStringLiteral("read")), SD_NODEVICE);
+    QVERIFY(m_pManager->GetSignImageData(QStringLiteral("read"), QStringLiteral("png")).isEmpty());
+
+    // And replaced by the task's own file when written, its target untouched.
+    m_pManager->StartTask(QStringLiteral("written"));
+    QVERIFY(SignAndConfirm());
+    QCOMPARE(ReadAll(strOutside), QByteArray("2"));
+    QCOMPARE(ReadAll(strOutsideImage), buffer.data());
+    for (const char* szFile : {"written.status", "written.png"})
+        QVERIFY2(!QFileInfo(m_pTemp->TaskFile(QLatin1String(szFile))).isSymLink(), szFile);
+    QCOMPARE(ReadAll(m_pTemp->TaskFile(QStringLiteral("written.status"))), QByteArray("2"));
+    QCOMPARE(QImage::fromData(ReadAll(m_pTemp->TaskFile(QStringLiteral("written.png")))).size(),
+             m_pManager->GetSignImage().size());
+}
+
+// Each stop writes the image again; a reader in between sees the old file or the new one, never a part.
+void TestSignManagerFiles::readerNeverSeesPartOfImageFile()
+{
+    m_pManager->StartTask(QStringLiteral("watched"));
+    QVERIFY(SignAndConfirm());
+    const QString strFile = m_pTemp->TaskFile(QStringLiteral("watched.png"));
+    const QByteArray whole = ReadAll(strFile);
+    QVERIFY(!whole.isEmpty());
+
+    std::atomic<bool> bStop{false};
+    std::atomic<int> iReads{0};
+    std::atomic<int> iParts{0};
+    std::thread reader([&] {
+        while (!bStop) {
+            QFile file(strFile);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            if (file.readAll() != whole)
+                ++iParts;
+            ++iReads;
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        m_pManager->StopSignWin();
+    bStop = true;
+    reader.join();
+    QVERIFY(iReads > 0);
+    QCOMPARE(iParts.load(), 0);
+    QCOMPARE(ReadAll(strFile), whole);
+}
+
+void TestSignManagerFiles::imageDataByFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("onWhite");
+
+    QTest::newRow("jpg") << "jpg" << true;
+    QTest::newRow("JPG") << "JPG" << true;
+    QTest::newRow("bmp") << "bmp" << true;
+    QTest::newRow("png") << "png" << false;
+    QTest::newRow("PNG") << "PNG" << false;
+}
+
+void TestSignManagerFiles::imageDataByFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, onWhite);
+
+    QVERIFY(m_pManager->GetSignImageData(QString(), format).isEmpty());
+    QVERIFY(SignAndConfirm());
+    const QImage signature = m_pManager->GetSignImage();
+    const QImage decoded = QImage::fromData(m_pManager->GetSignImageData(QString(), format));
+    QCOMPARE(decoded.size(), signature.size());
+    QCOMPARE(decoded.hasAlphaChannel(), !onWhite);
+    const QColor corner = decoded.pixelColor(0, 0);
+    if (onWhite) {
+        QVERIFY2(corner.red() > 245 && corner.green() > 245 && corner.blue() > 245, qPrintable(corner.name()));
+        QCOMPARE(corner.alpha(), 255);
+    } else {
+        QCOMPARE(corner.alpha(), 0);
+        QCOMPARE(decoded.convertToFormat(signature.format()), signature);
+    }
+    QVERIFY(m_pManager->GetSignImageData(QString(), QStringLiteral("nosuchformat")).isEmpty());
+}
+
+void TestSignManagerFiles::taskImageDataHoldsOnlyPng()
+{
+    m_pManager->StartTask(QStringLiteral("only-png"));
+    QVERIFY(SignAndConfirm());
+    const QByteArray png = m_pManager->GetSignImageData(QStringLiteral("only-png"), QStringLiteral("png"));
+    QCOMPARE(png, ReadAll(m_pTemp->TaskFile(QStringLiteral("only-png.png"))));
+    QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32), m_pManager->GetSignImage());
+    QVERIFY(m_pManager->GetSignImageData(QStringLiteral("only-png"), QStringLiteral("jpg")).isEmpty());
+    QCOMPARE(m_pManager->GetSignImageData(QStringLiteral("only-png"), QStringLiteral("status")), QByteArray("2"));
+}
+
+void TestSignManagerFiles::saveSignImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("png") << "sign.png" << 0;
+    QTest::newRow("jpg") << "sign.jpg" << 0;
+    QTest::newRow("no writer for the suffix") << "sign.nosuchformat" << SD_ERR_SAVE_FAILED;
+    QTest::newRow("missing folder") << "missing/sign.png" << SD_ERR_SAVE_FAILED;
+}
+
+void TestSignManagerFiles::saveSignImage()
+{
+    QFETCH(QString, name);
+    QFETCH(int, result);
+
+    QVERIFY(SignAndConfirm());
+    const QString strPath = m_pTemp->Path() + QLatin1Char('/') + name;
+    QCOMPARE(m_pManager->SaveSignImage(strPath), result);
+    QCOMPARE(QFile::exists(strPath), result == 0);
+    if (result == 0)
+        QCOMPARE(QImage(strPath).size(), m_pManager->GetSignImage().size());
+}
+
+void TestSignManagerFiles::saveBeforeOkHasNoImage()
+{
+    const QString strPath = m_pTemp->Path() + QLatin1String("/early.png");
+    QCOMPARE(m_pManager->SaveSignImage(strPath), SD_ERR_NO_IMAGE);
+    QCOMPARE(m_pManager->StartSign(350, 50, 640, 480), 0);
+    QVERIFY(FeedAndWait(*m_pManager, Stroke(Scribble()), Scribble().size() + 1));
+    QVERIFY(!m_pManager->SignIsEmpty());
+    QCOMPARE(m_pManager->SaveSignImage(strPath), SD_ERR_NO_IMAGE);
+    QVERIFY(!QFile::exists(strPath));
+}
+
+void TestSignManagerFiles::settingsReachWindow_data()
+{
+    QTest::addColumn<int>("setting");
+    for (int i = 0; i < int(sizeof kSettings / sizeof kSettings[0]); ++i)
+        QTest::newRow(kSettings[i].szName) << i;
+}
+
+void TestSignManagerFiles::settingsReachWindow()
+{
+    QFETCH(int, setting);
+    const tagSetting& row = kSettings[setting];
+
+    // A window of an earlier capture with another pen, then released: the next start makes a new one.
+    QCOMPARE(m_pManager->StartSign(350, 50, 640, 480), 0);
+    m_pManager->SetPenColor(0x123456);
+    m_pManager->Release();
+    m_pManager->SetPenColor(QColor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (!row.bAfterStart)
+        row.apply(*m_pManager);
+    QCOMPARE(m_pManager->StartSign(350, 50, 640, 480), 0);
+    if (row.bAfterStart)
+        row.apply(*m_pManager);
+    QVERIFY(FeedAndWait(*m_pManager, Stroke({kCanvasMiddle}, kPressureMax / 2), 2));
+    const QJsonObject raw = QJsonDocument::fromJson(m_pManager->GetSignRawData()).object();
+    QCOMPARE(QRgb(raw.value(QLatin1String("color")).toInt()), row.rgbPen);
+    QCOMPARE(RecordsOf(m_pManager->GetSignRawData()).first().penWidth, row.iPenWidth);
+}
+
+void TestSignManagerFiles::replacedWindowDeletedLater()
+{
+    QCOMPARE(m_pManager->StartSign(350, 50, 640, 480), 0);
+    QPointer<CSignWindow> pOld = m_pManager->GetSignWindow();
+    m_pManager->SetSignWindow(nullptr);
+    QCOMPARE(m_pManager->GetSignWindow(), pOld.data());
+
+    auto* pNew = new CSignWindow(nullptr, false);
+    m_pManager->SetSignWindow(pNew);
+    QCOMPARE(m_pManager->GetSignWindow(), pNew);
+    QVERIFY(!m_pManager->IsSignWindowVisable());
+    QVERIFY(pOld);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!pOld);
+}
+
+void TestSignManagerFiles::mouseModeLivesInDevice()
+{
+    m_pManager->EnableMouseMode(true);
+    QVERIFY(m_pManager->IsMouseMode());
+    QVERIFY(CSignDevice::GetInstance()->m_bMouseMode);
+    m_pManager->EnableMouseMode(false);
+    QVERIFY(!m_pManager->IsMouseMode());
+}
+
+QTEST_MAIN(TestSignManagerFiles)
+#include "tst_signmanager_files.moc"
