@@ -56,22 +56,14 @@ void TestSignManager::initTestCase()
 
 void TestSignManager::init()
 {
-    FakeHid::Reset();
-    FakeHid::SetPad(kVendor, kProduct);
-    m_pTemp = std::make_unique<CScratchTemp>();
+    BeginFacadeTest(m_pTemp, m_pManager);
     QVERIFY(m_pTemp->IsValid());
-    m_pManager = std::make_unique<CSignManager>();
 }
 
 void TestSignManager::cleanup()
 {
-    if (m_pManager)
-        m_pManager->Release();
-    m_pManager.reset();
-    // The released window is deleted through the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndFacadeTest(m_pTemp, m_pManager);
     QCOMPARE(FakeHid::MisuseCount(), 0);
-    m_pTemp.reset();
 }
 
 void TestSignManager::roadOfOneSignature()

@@ -120,20 +120,13 @@ void TestSignManagerFiles::initTestCase()
 
 void TestSignManagerFiles::init()
 {
-    FakeHid::Reset();
-    FakeHid::SetPad(kVendor, kProduct);
-    m_pTemp = std::make_unique<CScratchTemp>();
+    BeginFacadeTest(m_pTemp, m_pManager);
     QVERIFY(m_pTemp->IsValid());
-    m_pManager = std::make_unique<CSignManager>();
 }
 
 void TestSignManagerFiles::cleanup()
 {
-    if (m_pManager)
-        m_pManager->Release();
-    m_pManager.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_pTemp.reset();
+    EndFacadeTest(m_pTemp, m_pManager);
 }
 
 bool TestSignManagerFiles::SignAndConfirm()

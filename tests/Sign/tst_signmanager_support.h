@@ -149,6 +149,25 @@ private:
     CScopedEnv m_env;
 };
 
+// Each test: the pad plugged in with an empty script, a temporary folder of its own and a fresh facade.
+inline void BeginFacadeTest(std::unique_ptr<CScratchTemp>& pTemp, std::unique_ptr<CSignManager>& pManager)
+{
+    FakeHid::Reset();
+    FakeHid::SetPad(kVendor, kProduct);
+    pTemp = std::make_unique<CScratchTemp>();
+    pManager = std::make_unique<CSignManager>();
+}
+
+inline void EndFacadeTest(std::unique_ptr<CScratchTemp>& pTemp, std::unique_ptr<CSignManager>& pManager)
+{
+    if (pManager)
+        pManager->Release();
+    pManager.reset();
+    // The released window is deleted through the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pTemp.reset();
+}
+
 } // namespace FacadeTest
 
 Q_DECLARE_METATYPE(FacadeTest::tagRecord)
