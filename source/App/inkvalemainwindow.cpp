@@ -1,11 +1,16 @@
 #include "inkvalemainwindow.h"
 
+#include "SignManager.h"
+
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -14,6 +19,19 @@ CInkvaleMainWindow::CInkvaleMainWindow(QWidget* parent)
 {
     SetupUI();
     CreateConnections();
+}
+
+CInkvaleMainWindow::~CInkvaleMainWindow()
+{
+    // At exit the facade may already be gone; then there is nothing left to release.
+    if (const QSharedPointer<CSignManager> pManager = CSignManager::GetInstance())
+        pManager->Release();
+}
+
+void CInkvaleMainWindow::closeEvent(QCloseEvent* event)
+{
+    slotReleaseDevice();
+    QMainWindow::closeEvent(event);
 }
 
 void CInkvaleMainWindow::SetupUI()
@@ -97,14 +115,126 @@ void CInkvaleMainWindow::CreateConnections()
     connect(m_pBtnCleanImage, &QPushButton::clicked, this, &CInkvaleMainWindow::slotCleanImage);
 }
 
-// The actions reach the capture facade; they are filled in with it.
-void CInkvaleMainWindow::slotInitDevice() {}
-void CInkvaleMainWindow::slotReleaseDevice() {}
-void CInkvaleMainWindow::slotGetDetails() {}
-void CInkvaleMainWindow::slotGetStatus() {}
-void CInkvaleMainWindow::slotStartSign() {}
-void CInkvaleMainWindow::slotStopSign() {}
-void CInkvaleMainWindow::slotGetSignImage() {}
-void CInkvaleMainWindow::slotCleanImage() {}
-void CInkvaleMainWindow::slotSignFinished() {}
-void CInkvaleMainWindow::slotReturn() {}
+namespace {
+
+// An edit read as a whole number by QString::toInt's rules: blanks around it ignored, anything else
+// (empty, not a number, out of range) 0; base 16 also takes a leading "0x".
+int EditValue(const QLineEdit* pEdit, int iBase = 10)
+{
+    return pEdit->text().toInt(nullptr, iBase);
+}
+
+} // namespace
+
+void CInkvaleMainWindow::WriteReport(QString msg)
+{
+    // Newest first; earlier reports, and whatever the operator typed, go below as plain text.
+    m_pTextReport->setText(msg + QStringLiteral("\r\n") + m_pTextReport->toPlainText());
+}
+
+void CInkvaleMainWindow::slotInitDevice()
+{
+    const int iResult = CSignManager::GetInstance()->Initialize();
+    if (iResult == 0)
+        WriteReport(tr("Init ok"));
+    else
+        WriteReport(tr("Init error:%1").arg(iResult));
+}
+
+void CInkvaleMainWindow::slotReleaseDevice()
+{
+    slotStopSign();
+    CSignManager::GetInstance()->Release();
+    WriteReport(tr("Released"));
+}
+
+void CInkvaleMainWindow::slotGetDetails()
+{
+    int iX = 0, iY = 0, iWidth = 0, iHeight = 0;
+    int iResult = CSignManager::GetInstance()->GetScreenDetails(iX, iY, iWidth, iHeight);
+    if (iResult != 0) {
+        WriteReport(tr("GetScreenDetails failed(%1)").arg(iResult));
+        return;
+    }
+    int iPhysicalWidth = 0, iPhysicalHeight = 0, iPressureMax = 0;
+    unsigned short usVID = 0, usPID = 0;
+    iResult = CSignManager::GetInstance()->GetHIDDetails(iPhysicalWidth, iPhysicalHeight, iPressureMax, usVID, usPID);
+    if (iResult != 0) {
+        WriteReport(tr("GetHIDDetails failed(%1)").arg(iResult));
+        return;
+    }
+    const QStringList listLines = {
+        tr("device info:"),
+        tr("GlobalX = %1, GlobalY = %2, Width = %3, Height = %4").arg(iX).arg(iY).arg(iWidth).arg(iHeight),
+        tr("iPhysicalWidth = %1, iPhysicalHeight = %2, iPressureMax = %3, sVID = 0x%4, sPID = 0x%5")
+            .arg(iPhysicalWidth)
+            .arg(iPhysicalHeight)
+            .arg(iPressureMax)
+            .arg(QString::number(usVID, 16), QString::number(usPID, 16)),
+    };
+    WriteReport(listLines.join(QStringLiteral("\r\n  ")));
+}
+
+void CInkvaleMainWindow::slotGetStatus()
+{
+    WriteReport(tr("status: %1").arg(CSignManager::GetInstance()->GetStatus(QString())));
+}
+
+void CInkvaleMainWindow::slotStartSign()
+{
+    const int iStatus = CSignManager::GetInstance()->GetStatus(QString());
+    if (iStatus != SD_READY && iStatus != SD_SIGNING && iStatus != SD_SIGNED) {
+        WriteReport(tr("No device or device uninited(%1)").arg(iStatus));
+        return;
+    }
+    CSignManager::GetInstance()->CleanSignImage();
+    CSignManager::GetInstance()->SetPenColor(EditValue(m_pEditPenColor, 16));
+    CSignManager::GetInstance()->SetMinPenWidth(EditValue(m_pEditMinPenWidth));
+    CSignManager::GetInstance()->SetMaxPenWidth(EditValue(m_pEditMaxPenWidth));
+    const int iResult = CSignManager::GetInstance()->StartSign(EditValue(m_pEditX), EditValue(m_pEditY),
+                                                              EditValue(m_pEditWidth), EditValue(m_pEditHeight));
+    if (iResult != 0) {
+        WriteReport(tr("Start Sign failed(%1)").arg(iResult));
+        return;
+    }
+    // Unique: however often signing starts, one confirmation runs the stop slot once.
+    connect(CSignManager::GetInstance().data(), &CSignManager::sg_signFinished, this, &CInkvaleMainWindow::slotStopSign,
+            static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection));
+    WriteReport(tr("Start Sign ok"));
+}
+
+void CInkvaleMainWindow::slotStopSign()
+{
+    CSignManager::GetInstance()->StopSignWin();
+    slotGetSignImage();
+    WriteReport(tr("Sign Stopped"));
+}
+
+void CInkvaleMainWindow::slotGetSignImage()
+{
+    const QImage image = CSignManager::GetInstance()->GetSignImage();
+    if (image.isNull()) {
+        WriteReport(tr("Sign image is null"));
+        m_pLabelImage->setPixmap(QPixmap());
+        return;
+    }
+    WriteReport(tr("Get Sign Image ok"));
+    m_pLabelImage->setPixmap(
+        QPixmap::fromImage(image.scaled(m_pLabelImage->size(), Qt::KeepAspectRatio, Qt::FastTransformation)));
+}
+
+void CInkvaleMainWindow::slotCleanImage()
+{
+    CSignManager::GetInstance()->CleanSignImage();
+}
+
+void CInkvaleMainWindow::slotSignFinished()
+{
+    slotGetSignImage();
+    slotStopSign();
+}
+
+void CInkvaleMainWindow::slotReturn()
+{
+    slotStopSign();
+}

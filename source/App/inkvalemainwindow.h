@@ -3,19 +3,24 @@
 
 #include <QMainWindow>
 
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
-// The test console: Device and Sign groups, the image view and the report box.
+// The test console: Device and Sign groups, the image view and the report box. Every action goes
+// through the capture facade; the console keeps no state beyond its widgets.
 class CInkvaleMainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit CInkvaleMainWindow(QWidget* parent = nullptr);
-    ~CInkvaleMainWindow() override = default;
+    ~CInkvaleMainWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void slotInitDevice();
@@ -32,6 +37,7 @@ private slots:
 private:
     void SetupUI();
     void CreateConnections();
+    void WriteReport(QString msg);
 
     QPushButton* m_pBtnInit = nullptr;
     QPushButton* m_pBtnRelease = nullptr;
