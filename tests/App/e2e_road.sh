@@ -141,6 +141,8 @@ else
 fi
 
 drive_stop || drive_fail "the program ended with $DRIVE_EXIT after its console was closed"
+# A sanitizer build reports what it found without always changing the exit code.
+! drive_log | grep -q -e "runtime error:" -e "Sanitizer" || drive_fail "the program's sanitizers reported"
 
 [ -s "$counters" ] || drive_fail "the fake pad wrote no counters"
 [ "$(counter open)" = 0 ] || drive_fail "the pad was left open: $(cat "$counters")"
