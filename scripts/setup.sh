@@ -9,6 +9,7 @@ packages=(
   xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xdotool openbox
   imagemagick util-linux mount
   libbenchmark-dev hyperfine
+  clang libclang-rt-14-dev libfuzzer-14-dev
 )
 if [ "${INKVALE_SETUP_EXTRA:-}" != "" ]; then
   read -r -a extra <<<"$INKVALE_SETUP_EXTRA"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in a
+# build folder of their own and runs each for a number of executions.
+#
+#   fuzz/run.sh [--runs N] [--build DIR] [--smoke] [TARGET...] [-- LIBFUZZER-OPTIONS...]
+#
+# TARGET: padreport inputdevices json unitnumber splitreplace timestamp codepage (default: all).
+# --runs N   executions per target (default 1000000); --smoke: 5000 each with a fixed seed, the
+#            pass the test command runs. --build DIR: the build folder (default build-fuzz).
+# New inputs go to DIR/corpus/TARGET (the seeds in fuzz/corpus/TARGET are only read), findings to
+# DIR/findings/TARGET-*. Exits non-zero when a target finds something.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-fuzz
+runs=1000000
+smoke=0
+targets=()
+extra=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --smoke) smoke=1; runs=5000; shift ;;
+    --) shift; extra=("$@"); break ;;
+    -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+all=(padreport inputdevices json unitnumber splitreplace timestamp codepage)
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DINKVALE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+fi
+cmake --build "$build" --target inkvale_fuzzers
+
+options=(-runs="$runs" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1)
+[ $smoke -eq 1 ] && options+=(-seed=1)
+export QT_QPA_PLATFORM=offscreen
+export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp
+mkdir -p "$build/findings"
+failed=()
+for t in "${targets[@]}"; do
+  work=$build/corpus/$t
+  # The smoke pass starts from the seeds alone, so each run does the same work.
+  [ $smoke -eq 1 ] && rm -rf "$work"
+  mkdir -p "$work"
+  log=$build/findings/$t.log
+  if "$build/fuzz/fuzz_$t" "${options[@]}" "${extra[@]}" -artifact_prefix="$build/findings/$t-" \
+       "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
+    result=ok
+  else
+    result="FOUND (see $log)"
+    failed+=("$t")
+    tail -n 40 "$log" >&2
+  fi
+  done_runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -n 1)
+  printf '%-14s %12s runs  %s\n' "$t" "${done_runs:-?}" "$result"
+done
+[ ${#failed[@]} -eq 0 ]
