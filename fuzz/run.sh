@@ -2,11 +2,12 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in a
 # build folder of their own and runs each for a number of executions.
 #
-#   fuzz/run.sh [--runs N] [--build DIR] [--smoke] [TARGET...] [-- LIBFUZZER-OPTIONS...]
+#   fuzz/run.sh [--runs N] [--build DIR] [--smoke | --build-only] [TARGET...] [-- LIBFUZZER-OPTIONS...]
 #
 # TARGET: padreport inputdevices json unitnumber splitreplace timestamp codepage (default: all).
 # --runs N   executions per target (default 1000000); --smoke: 5000 each with a fixed seed, the
 #            pass the test command runs. --build DIR: the build folder (default build-fuzz).
+# --build-only: configure and build, run nothing (the ordinary build does this for fuzz_smoke).
 # New inputs go to DIR/corpus/TARGET (the seeds in fuzz/corpus/TARGET are only read), findings to
 # DIR/findings/TARGET-*. Exits non-zero when a target finds something.
 set -euo pipefail
@@ -14,6 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 runs=1000000
 smoke=0
+build_only=0
 targets=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -21,6 +23,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --smoke) smoke=1; runs=5000; shift ;;
+    --build-only) build_only=1; shift ;;
     --) shift; extra=("$@"); break ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
@@ -37,6 +40,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DINKVALE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" --target inkvale_fuzzers
+[ $build_only -eq 0 ] || exit 0
 
 options=(-runs="$runs" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1)
 [ $smoke -eq 1 ] && options+=(-seed=1)
