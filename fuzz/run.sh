@@ -4,7 +4,7 @@
 #
 #   fuzz/run.sh [--runs N] [--build DIR] [--smoke | --build-only] [TARGET...] [-- LIBFUZZER-OPTIONS...]
 #
-# TARGET: padreport inputdevices json unitnumber splitreplace timestamp codepage (default: all).
+# TARGET: padreport inputdevices json unitnumber buttons splitreplace timestamp codepage (default: all).
 # --runs N   executions per target (default 1000000); --smoke: 5000 each with a fixed seed, the
 #            pass the test command runs. --build DIR: the build folder (default build-fuzz).
 # --build-only: configure and build, run nothing (the ordinary build does this for fuzz_smoke).
@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-all=(padreport inputdevices json unitnumber splitreplace timestamp codepage)
+all=(padreport inputdevices json unitnumber buttons splitreplace timestamp codepage)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
@@ -45,8 +45,10 @@ cmake --build "$build" --target inkvale_fuzzers
 options=(-runs="$runs" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1)
 [ $smoke -eq 1 ] && options+=(-seed=1)
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$build/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export UBSAN_OPTIONS=print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp
+export LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp
 mkdir -p "$build/findings"
 failed=()
 for t in "${targets[@]}"; do
