@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -488,6 +489,20 @@ bool IsNarrowCodePage(unsigned int uiCodePage)
     return uiCodePage == 0 || uiCodePage == 65001;
 }
 
+// glibc's UTF-8 decoder takes the old five- and six-byte forms and values past U+10FFFF: wide units
+// that are no character and that no conversion takes back.
+bool AllCharacters(const char* pWide, size_t uiBytes)
+{
+    for (size_t i = 0; i + sizeof(wchar_t) <= uiBytes; i += sizeof(wchar_t))
+    {
+        wchar_t wcUnit = 0;
+        std::memcpy(&wcUnit, pWide + i, sizeof(wcUnit));
+        if (static_cast<uint32_t>(wcUnit) > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
 const int s_iCodeOk = 0;
 const int s_iCodeUnsupported = -9999;
 const int s_iCodeFailed = -9998;
@@ -520,6 +535,8 @@ int CStringPro::ConvertACP(const char* pIn, unsigned long ulInLen, char* pOut,
         size_t uiOutLeft = ulOutLen;
         if (::iconv(cd, &pInPos, &uiInLeft, &pOutPos, &uiOutLeft)
             == static_cast<size_t>(-1))
+            return s_iCodeFailed;
+        if (uiDstCodePage == 99999 && !AllCharacters(pOut, ulOutLen - uiOutLeft))
             return s_iCodeFailed;
         ulOutLen -= uiOutLeft;
         return s_iCodeOk;

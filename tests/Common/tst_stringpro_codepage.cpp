@@ -169,6 +169,10 @@ void TestStringProCodePage::invalid_input_data()
     QTest::newRow("emoji has no gbk form") << QByteArray("f09f9880") << s_uiUtf8 << s_uiGbk;
     QTest::newRow("cut gbk pair at the end") << QByteArray("41d6") << s_uiGbk << s_uiUtf8;
     QTest::newRow("utf-8 surrogate") << QByteArray("eda080") << s_uiUtf8 << s_uiGbk;
+    // glibc decodes these into wide units past U+10FFFF.
+    QTest::newRow("utf-8 past u+10ffff to wide") << QByteArray("f4908080") << s_uiUtf8 << s_uiWide;
+    QTest::newRow("utf-8 five-byte form to wide") << QByteArray("f888808080") << s_uiUtf8 << s_uiWide;
+    QTest::newRow("utf-8 six-byte form to wide") << QByteArray("fc9797979797") << s_uiUtf8 << s_uiWide;
 }
 
 void TestStringProCodePage::invalid_input()
