@@ -489,8 +489,8 @@ bool IsNarrowCodePage(unsigned int uiCodePage)
     return uiCodePage == 0 || uiCodePage == 65001;
 }
 
-// glibc's UTF-8 decoder takes the old five- and six-byte forms and values past U+10FFFF: wide units
-// that are no character and that no conversion takes back.
+// glibc's UTF-8 coder takes the old five- and six-byte forms, values past U+10FFFF, both ways: such
+// wide units are no character, and the bytes made of them are no UTF-8.
 bool AllCharacters(const char* pWide, size_t uiBytes)
 {
     for (size_t i = 0; i + sizeof(wchar_t) <= uiBytes; i += sizeof(wchar_t))
@@ -522,6 +522,8 @@ int CStringPro::ConvertACP(const char* pIn, unsigned long ulInLen, char* pOut,
             return s_iCodeUnsupported;
         // iconv takes a null input as a request to reset its state, not as text.
         if ((!pIn && ulInLen > 0) || (!pOut && ulOutLen > 0))
+            return s_iCodeFailed;
+        if (uiSrcCodePage == 99999 && !AllCharacters(pIn, ulInLen))
             return s_iCodeFailed;
         const iconv_t cd = ::iconv_open(pTo, pFrom);
         if (cd == reinterpret_cast<iconv_t>(-1))

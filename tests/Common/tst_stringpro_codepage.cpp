@@ -173,6 +173,10 @@ void TestStringProCodePage::invalid_input_data()
     QTest::newRow("utf-8 past u+10ffff to wide") << QByteArray("f4908080") << s_uiUtf8 << s_uiWide;
     QTest::newRow("utf-8 five-byte form to wide") << QByteArray("f888808080") << s_uiUtf8 << s_uiWide;
     QTest::newRow("utf-8 six-byte form to wide") << QByteArray("fc9797979797") << s_uiUtf8 << s_uiWide;
+    // And codes wide units past U+10FFFF (little-endian here) in those forms.
+    QTest::newRow("wide past u+10ffff to utf-8") << QByteArray("00001100") << s_uiWide << s_uiUtf8;
+    QTest::newRow("wide 68000000 to utf-8") << QByteArray("00000068") << s_uiWide << s_uiUtf8;
+    QTest::newRow("wide ffffffff to utf-8") << QByteArray("ffffffff") << s_uiWide << s_uiUtf8;
 }
 
 void TestStringProCodePage::invalid_input()
