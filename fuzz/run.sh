@@ -57,7 +57,13 @@ for t in "${targets[@]}"; do
   [ $smoke -eq 1 ] && rm -rf "$work"
   mkdir -p "$work"
   log=$build/findings/$t.log
-  if "$build/fuzz/fuzz_$t" "${options[@]}" "${extra[@]}" -artifact_prefix="$build/findings/$t-" \
+  # Qt is built without frame pointers: only the slow unwinder reaches the Qt call that the leak list
+  # names for the targets that parse JSON.
+  case $t in
+    json | buttons) unwind=fast_unwind_on_malloc=0 ;;
+    *) unwind= ;;
+  esac
+  if ASAN_OPTIONS=$unwind "$build/fuzz/fuzz_$t" "${options[@]}" "${extra[@]}" -artifact_prefix="$build/findings/$t-" \
        "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
     result=ok
   else
