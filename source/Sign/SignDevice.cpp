@@ -1,6 +1,7 @@
 #include "SignDevice.h"
 
 #include "ZMouse.h"
+#include "padscreen.h"
 #include "signlock.h"
 
 #include <QDebug>
@@ -10,59 +11,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cwchar>
 
 namespace {
 
 const char* const kCursorResource = ":/sign_resource/default_sign_screen_cursor.png";
 
-struct tagScreenSize
-{
-    int iWidthMM;
-    int iHeightMM;
-};
-
-// Physical sizes of the pads' own screens, tested in this order.
-constexpr tagScreenSize kKnownPadScreens[] = {{216, 135}, {220, 140}, {410, 256}, {339, 212}};
-
 // A stage-1 match always maps as 1280 x 800.
 constexpr int kKnownScreenDefaultWidth = 1280;
 constexpr int kKnownScreenDefaultHeight = 800;
-
-QSize DefaultResolution(int iDeviceType)
-{
-    switch (iDeviceType) {
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-        return QSize(1920, 1080);
-    case 5:
-        return QSize(800, 400);
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        return QSize(1280, 800);
-    default:
-        return QSize(0, 0);
-    }
-}
-
-// Halves up.
-int RoundMillimetres(qreal rSize)
-{
-    return static_cast<int>(std::floor(rSize + 0.5));
-}
-
-bool IsKnownPadScreen(const QSizeF& sizeMM)
-{
-    const int iWidth = RoundMillimetres(sizeMM.width());
-    const int iHeight = RoundMillimetres(sizeMM.height());
-    return std::any_of(std::begin(kKnownPadScreens), std::end(kKnownPadScreens),
-                       [&](const tagScreenSize& size) { return size.iWidthMM == iWidth && size.iHeightMM == iHeight; });
-}
 
 // Height-to-width ratios are compared in single precision, their difference in double.
 bool RatiosWithin(float fA, float fB, double dTolerance)
@@ -421,7 +378,7 @@ int CSignDevice::GetScreenInfo()
     }
 
     for (QScreen* pScreen : screens) {
-        if (IsKnownPadScreen(pScreen->physicalSize())) {
+        if (PadScreen::IsKnownSize(pScreen->physicalSize())) {
             const QSize size = pScreen->size();
             CSignWriteLocker lock(m_lock);
             TakeScreen(pScreen, kKnownScreenDefaultWidth, kKnownScreenDefaultHeight, size.width(), size.height());
@@ -429,7 +386,7 @@ int CSignDevice::GetScreenInfo()
         }
     }
 
-    const QSize sizeDefault = DefaultResolution(m_iDeviceType);
+    const QSize sizeDefault = PadScreen::DefaultResolution(m_iDeviceType);
     for (QScreen* pScreen : screens) {
         if (pScreen->size() == sizeDefault) {
             {

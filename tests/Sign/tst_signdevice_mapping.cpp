@@ -1,6 +1,7 @@
 // The active area: which part of the pad is mapped onto the pad screen, for screens of the default's
 // ratio, taller, wider, and of no usable size.
 #include "fakehid.h"
+#include "padscreen.h"
 #include "tst_signdeviceprobe.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void activeAreaFollowsScreenRatio_data();
     void activeAreaFollowsScreenRatio();
     void resolutionGettersGiveWhatWasSet();
+    void knownPadScreenSizes_data();
+    void knownPadScreenSizes();
 };
 
 void TestSignDeviceMapping::activeAreaFollowsScreenRatio_data()
@@ -82,6 +85,33 @@ void TestSignDeviceMapping::resolutionGettersGiveWhatWasSet()
     QCOMPARE(QSize(iWidth, iHeight), QSize(800, 400));
     device.GetPhysicalResolution(iWidth, iHeight);
     QCOMPARE(QSize(iWidth, iHeight), QSize(21400, 13000));
+}
+
+void TestSignDeviceMapping::knownPadScreenSizes_data()
+{
+    QTest::addColumn<QSizeF>("millimetres");
+    QTest::addColumn<bool>("bKnown");
+
+    QTest::newRow("216x135") << QSizeF(216, 135) << true;
+    QTest::newRow("220x140") << QSizeF(220, 140) << true;
+    QTest::newRow("410x256") << QSizeF(410, 256) << true;
+    QTest::newRow("339x212") << QSizeF(339, 212) << true;
+    // Each side to the nearest whole millimetre, halves up.
+    QTest::newRow("halves up to 216x135") << QSizeF(215.5, 134.5) << true;
+    QTest::newRow("just under the next half") << QSizeF(216.49, 135.49) << true;
+    QTest::newRow("just under a half below") << QSizeF(215.49, 135) << false;
+    QTest::newRow("a half above rounds away") << QSizeF(216.5, 135) << false;
+    QTest::newRow("409.5x255.5 is 410x256") << QSizeF(409.5, 255.5) << true;
+    QTest::newRow("turned on its side") << QSizeF(135, 216) << false;
+    QTest::newRow("a desktop monitor") << QSizeF(520, 290) << false;
+    QTest::newRow("no size") << QSizeF(0, 0) << false;
+}
+
+void TestSignDeviceMapping::knownPadScreenSizes()
+{
+    QFETCH(QSizeF, millimetres);
+    QFETCH(bool, bKnown);
+    QCOMPARE(PadScreen::IsKnownSize(millimetres), bKnown);
 }
 
 QTEST_MAIN(TestSignDeviceMapping)
