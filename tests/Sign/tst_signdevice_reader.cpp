@@ -73,6 +73,7 @@ private slots:
     void penActionsFromReports_data();
     void penActionsFromReports();
     void callbackGetsScreenRelativePoints();
+    void zeroActiveAreaMapsToScreenCorner();
     void readErrorEndsThreadAndClosesPad();
     void startSignTwiceRunsOneThread();
     void startSignWithoutPadFails();
@@ -252,6 +253,17 @@ void TestSignDeviceReader::callbackGetsScreenRelativePoints()
     QCOMPARE(device.SetCallback(nullptr), 0);
     Replay(device, At(2000, 300, 10));
     QCOMPARE(g_vecCallbackPoints.size(), size_t(2));
+    device.CloseDevice();
+}
+
+void TestSignDeviceReader::zeroActiveAreaMapsToScreenCorner()
+{
+    CSignDeviceProbe device;
+    QVERIFY(OpenPad(device));
+    device.SetMapping(kScreen, kArea, 2);
+    device.ZeroArea();
+    const QVector<tagPenAction> received = Replay(device, QuillmereReport(3000, 2000, 10));
+    QCOMPARE(received, (QVector<tagPenAction>{{kScreen.x(), kScreen.y(), 10, SIGN_ACTION_DOWN}}));
     device.CloseDevice();
 }
 

@@ -16,10 +16,19 @@
 class CSignDeviceProbe : public CSignDevice
 {
 public:
-    // Stands in for the table search: the pad 1d6a:3f8c (type 5) is present while bPresent holds, and
-    // is released like a vanished one when it does not.
+    // Stands in for the table search: the pad (1d6a:3f8c, type 5, unless told) is present while
+    // m_bPresent holds, and is released like a vanished one when it is not.
     bool m_bStandInSearch = false;
     bool m_bPresent = true;
+    unsigned short m_usStandInPID = 0x3F8C;
+    int m_iStandInType = 5;
+
+    void StandInFor(unsigned short usPID, int iType)
+    {
+        m_bStandInSearch = true;
+        m_usStandInPID = usPID;
+        m_iStandInType = iType;
+    }
 
     int CheckDevice() override
     {
@@ -29,9 +38,9 @@ public:
             ReleaseDevice();
             return SD_ERR_NOT_FOUND;
         }
-        m_iDeviceType = 5;
+        m_iDeviceType = m_iStandInType;
         m_usVID = 0x1D6A;
-        m_usPID = 0x3F8C;
+        m_usPID = m_usStandInPID;
         return 0;
     }
 
@@ -68,6 +77,12 @@ public:
         m_iAreaHeight = rectArea.height();
         m_iAreaRight = m_iAreaLeft + m_iAreaWidth;
         m_iAreaBottom = m_iAreaTop + m_iAreaHeight;
+    }
+    // Keeps the resolution: the mapping's divisors alone become 0.
+    void ZeroArea()
+    {
+        m_iAreaWidth = 0;
+        m_iAreaHeight = 0;
     }
     QScreen* SignScreen() const { return m_pSignScreen; }
     bool HasHandle() const { return m_pHidDevice != nullptr; }
