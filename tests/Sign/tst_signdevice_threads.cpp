@@ -175,6 +175,14 @@ void TestSignDeviceThreads::readErrorMeetsInitAndClose()
             device.CloseDevice();
     }
     device.CloseDevice();
+    // On a fast machine the GUI thread may win every round above; here the reader surely meets the
+    // error, so its own release and log line are shown whatever the timing.
+    FakeHid::SetScript(strScript);
+    QCOMPARE(device.InitDevice(), 0);
+    QCOMPARE(device.StartSign(), 0);
+    QTRY_VERIFY(device.isFinished());
+    QCOMPARE(FakeHid::IsOpen(), false);
+    device.CloseDevice();
     CheckPadUse();
     QVERIFY(log.Contains(QStringLiteral("hid_error(): fake pad: scripted read error")));
 }
