@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -26,17 +26,55 @@ struct hid_device_
     bool bOpen = true;
     bool bNonblocking = false; // hidapi opens handles blocking
     int iBlockedReads = 0;
-    std::wstring strError = L"Success";
+    const wchar_t* szError = L"Success"; // always a literal
 };
 
 namespace {
 
+// A report's bytes sit in the script's one byte pool, so a script of many reports is a few allocations.
 struct tagStep
 {
     enum EKind { Report, Wait, Error } eKind = Report;
-    std::vector<unsigned char> vecBytes;
+    size_t uOffset = 0; // reports: where the bytes start in the pool, and how many
+    size_t uSize = 0;
     int iCount = 0;
 };
+
+struct tagScript
+{
+    std::vector<tagStep> vecSteps;
+    std::vector<unsigned char> vecBytes;
+
+    void Clear()
+    {
+        vecSteps.clear();
+        vecBytes.clear();
+    }
+    void Append(tagScript&& script)
+    {
+        const size_t uBase = vecBytes.size();
+        vecBytes.insert(vecBytes.end(), script.vecBytes.begin(), script.vecBytes.end());
+        for (tagStep& step : script.vecSteps) {
+            step.uOffset += uBase;
+            vecSteps.push_back(step);
+        }
+    }
+};
+
+enum EFunction { Init, Exit, Open, SetNonblocking, ReadCall, ReadTimeoutCall, Close, ErrorCall, FunctionCount };
+const char* const kFunctions[FunctionCount] = {"hid_init",  "hid_exit",         "hid_open",  "hid_set_nonblocking",
+                                               "hid_read",  "hid_read_timeout", "hid_close", "hid_error"};
+
+int FunctionIndex(const char* szFunction)
+{
+    if (!szFunction)
+        return -1;
+    for (int i = 0; i < FunctionCount; ++i) {
+        if (std::strcmp(kFunctions[i], szFunction) == 0)
+            return i;
+    }
+    return -1;
+}
 
 struct tagCall
 {
@@ -61,7 +99,7 @@ struct tagState
     bool bPad = false;
     unsigned short usVid = 0;
     unsigned short usPid = 0;
-    std::vector<tagStep> vecSteps;
+    tagScript script;
     size_t uNext = 0;
     std::string strFollowPath; // the script file followed as it grows, empty if none
     long long llFollowOffset = 0; // its bytes taken so far, up to a newline
@@ -72,13 +110,16 @@ struct tagState
     int iLastNonblocking = -1;
     int iMisuse = 0;
     bool bInit = false; // a successful hid_init since the last hid_exit
-    std::map<std::string, int> mapCalls;
+    int aiCalls[FunctionCount] = {};
     std::vector<tagCall> vecLog;
     unsigned long long ullLogGeneration = 0; // Reset() starts a new log under a blocked read
-    std::wstring strGlobalError = L"Success";
+    const wchar_t* szGlobalError = L"Success";
     // Handles are never freed, so a stale pointer from the code under test still names a closed
     // handle instead of freed memory or a later handle at the same address.
     std::vector<std::unique_ptr<hid_device_>> vecHandles;
+    std::unordered_set<const hid_device*> setHandles; // the same, to tell one of ours at once
+    int iOpenHandles = 0;
+    int iBlockedReads = 0; // over all handles
 };
 
 // Never destroyed: the capture's singletons release the pad from static destructors, which may run
@@ -89,94 +130,184 @@ tagState& State()
     return *s_pState;
 }
 
+bool IsKnownHandle(const tagState& state, const hid_device* pDev)
+{
+    return state.setHandles.count(pDev) != 0;
+}
+
 bool IsOpenHandle(const tagState& state, const hid_device* pDev)
 {
-    return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
-                       [pDev](const std::unique_ptr<hid_device_>& p) { return p.get() == pDev && p->bOpen; });
+    return IsKnownHandle(state, pDev) && pDev->bOpen;
 }
 
 bool AnyOpenHandle(const tagState& state)
 {
-    return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
-                       [](const std::unique_ptr<hid_device_>& p) { return p->bOpen; });
+    return state.iOpenHandles > 0;
 }
 
-int BlockedReads(const tagState& state)
+void CloseHandle(tagState& state, hid_device* pDev)
 {
-    int iBlocked = 0;
-    for (const auto& pHandle : state.vecHandles)
-        iBlocked += pHandle->iBlockedReads;
-    return iBlocked;
-}
-
-bool IsKnownHandle(const tagState& state, const hid_device* pDev)
-{
-    return std::any_of(state.vecHandles.begin(), state.vecHandles.end(),
-                       [pDev](const std::unique_ptr<hid_device_>& p) { return p.get() == pDev; });
-}
-
-std::string Trimmed(const std::string& str)
-{
-    const auto itBegin = std::find_if_not(str.begin(), str.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto itEnd = std::find_if_not(str.rbegin(), str.rend(), [](unsigned char c) { return std::isspace(c); }).base();
-    return itBegin < itEnd ? std::string(itBegin, itEnd) : std::string();
-}
-
-bool ParseStep(const std::string& strLine, tagStep& step)
-{
-    std::istringstream words(strLine);
-    std::string strFirst;
-    words >> strFirst;
-    if (strFirst == "wait") {
-        long long llCount = -1;
-        std::string strRest;
-        if (!(words >> llCount) || llCount < 0 || llCount > 1000000000 || (words >> strRest))
-            return false;
-        step.eKind = tagStep::Wait;
-        step.iCount = static_cast<int>(llCount);
-        return true;
+    if (pDev->bOpen) {
+        pDev->bOpen = false;
+        --state.iOpenHandles;
     }
-    if (strFirst == "error") {
-        std::string strRest;
-        step.eKind = tagStep::Error;
-        return !(words >> strRest);
+}
+
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The words of a line, without copying it.
+class CWords
+{
+public:
+    CWords(const char* pBegin, const char* pEnd)
+        : m_pAt(pBegin)
+        , m_pEnd(pEnd)
+    {
     }
-    std::string strHex;
-    for (char c : strLine) {
-        if (std::isspace(static_cast<unsigned char>(c)))
-            continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-        strHex += c;
+    bool Next(const char*& pWord, size_t& uSize)
+    {
+        while (m_pAt < m_pEnd && IsSpace(*m_pAt))
+            ++m_pAt;
+        pWord = m_pAt;
+        while (m_pAt < m_pEnd && !IsSpace(*m_pAt))
+            ++m_pAt;
+        uSize = static_cast<size_t>(m_pAt - pWord);
+        return uSize > 0;
     }
-    if (strHex.empty() || strHex.size() % 2 != 0)
+    bool AtEnd()
+    {
+        const char* pWord = nullptr;
+        size_t uSize = 0;
+        return !Next(pWord, uSize);
+    }
+
+private:
+    const char* m_pAt;
+    const char* m_pEnd;
+};
+
+bool IsWord(const char* pWord, size_t uSize, const char* szWord)
+{
+    return uSize == std::strlen(szWord) && std::memcmp(pWord, szWord, uSize) == 0;
+}
+
+// A wait's count: an optionally signed decimal number, 0 to 1,000,000,000.
+bool ParseCount(const char* pWord, size_t uSize, int& iCount)
+{
+    size_t i = 0;
+    bool bNegative = false;
+    if (uSize > 0 && (pWord[0] == '+' || pWord[0] == '-')) {
+        bNegative = pWord[0] == '-';
+        ++i;
+    }
+    if (i == uSize)
         return false;
+    long long llCount = 0;
+    for (; i < uSize; ++i) {
+        if (pWord[i] < '0' || pWord[i] > '9')
+            return false;
+        llCount = llCount * 10 + (pWord[i] - '0');
+        if (llCount > 1000000000)
+            return false;
+    }
+    if (bNegative && llCount != 0)
+        return false;
+    iCount = static_cast<int>(llCount);
+    return true;
+}
+
+// One line, without its comment and not blank, as a step (its bytes into vecBytes).
+bool ParseStep(const char* pBegin, const char* pEnd, tagStep& step, std::vector<unsigned char>& vecBytes)
+{
+    CWords words(pBegin, pEnd);
+    const char* pWord = nullptr;
+    size_t uSize = 0;
+    words.Next(pWord, uSize);
+    if (IsWord(pWord, uSize, "wait")) {
+        step.eKind = tagStep::Wait;
+        return words.Next(pWord, uSize) && ParseCount(pWord, uSize, step.iCount) && words.AtEnd();
+    }
+    if (IsWord(pWord, uSize, "error")) {
+        step.eKind = tagStep::Error;
+        return words.AtEnd();
+    }
+    const size_t uStart = vecBytes.size();
+    int iHigh = -1;
+    for (const char* p = pBegin; p < pEnd; ++p) {
+        if (IsSpace(*p))
+            continue;
+        const int iDigit = HexDigit(*p);
+        if (iDigit < 0) {
+            vecBytes.resize(uStart);
+            return false;
+        }
+        if (iHigh < 0) {
+            iHigh = iDigit;
+        } else {
+            vecBytes.push_back(static_cast<unsigned char>(iHigh << 4 | iDigit));
+            iHigh = -1;
+        }
+    }
+    if (iHigh >= 0 || vecBytes.size() == uStart) {
+        vecBytes.resize(uStart);
+        return false;
+    }
     step.eKind = tagStep::Report;
-    for (size_t i = 0; i < strHex.size(); i += 2)
-        step.vecBytes.push_back(static_cast<unsigned char>(std::stoi(strHex.substr(i, 2), nullptr, 16)));
+    step.uOffset = uStart;
+    step.uSize = vecBytes.size() - uStart;
     return true;
 }
 
 // All steps of a script text, or false (with the bad lines on stderr) and none.
-bool ParseScript(const std::string& strScript, std::vector<tagStep>& vecSteps, int iFirstLine = 1)
+bool ParseScript(const std::string& strScript, tagScript& script, int iFirstLine = 1)
 {
-    std::istringstream lines(strScript);
-    std::string strLine;
+    const size_t uStepsBefore = script.vecSteps.size();
+    const size_t uBytesBefore = script.vecBytes.size();
     bool bOk = true;
-    for (int iLine = iFirstLine; std::getline(lines, strLine); ++iLine) {
-        strLine = Trimmed(strLine.substr(0, strLine.find('#')));
-        if (strLine.empty())
+    const char* pAt = strScript.data();
+    const char* const pEnd = pAt + strScript.size();
+    for (int iLine = iFirstLine; pAt < pEnd; ++iLine) {
+        const char* pLineEnd = static_cast<const char*>(std::memchr(pAt, '\n', static_cast<size_t>(pEnd - pAt)));
+        if (!pLineEnd)
+            pLineEnd = pEnd;
+        const char* pNext = pLineEnd < pEnd ? pLineEnd + 1 : pEnd;
+        const char* pComment = static_cast<const char*>(std::memchr(pAt, '#', static_cast<size_t>(pLineEnd - pAt)));
+        const char* pBegin = pAt;
+        const char* pStop = pComment ? pComment : pLineEnd;
+        while (pBegin < pStop && IsSpace(*pBegin))
+            ++pBegin;
+        while (pStop > pBegin && IsSpace(pStop[-1]))
+            --pStop;
+        pAt = pNext;
+        if (pBegin == pStop)
             continue;
         tagStep step;
-        if (!ParseStep(strLine, step)) {
-            std::fprintf(stderr, "fakehid: script line %d is no report, wait N or error: %s\n", iLine, strLine.c_str());
+        if (!ParseStep(pBegin, pStop, step, script.vecBytes)) {
+            std::fprintf(stderr, "fakehid: script line %d is no report, wait N or error: %.*s\n", iLine,
+                         static_cast<int>(pStop - pBegin), pBegin);
             bOk = false;
             continue;
         }
-        vecSteps.push_back(std::move(step));
+        script.vecSteps.push_back(step);
     }
-    if (!bOk)
-        vecSteps.clear();
+    if (!bOk) {
+        script.vecSteps.resize(uStepsBefore);
+        script.vecBytes.resize(uBytesBefore);
+    }
     return bOk;
 }
 
@@ -199,42 +330,31 @@ bool TakeFileGrowth(tagState& state)
         return false;
     strNew.resize(uEnd + 1);
     state.llFollowOffset += static_cast<long long>(strNew.size());
-    const size_t uBefore = state.vecSteps.size();
+    const size_t uBefore = state.script.vecSteps.size();
     std::istringstream lines(strNew);
     for (std::string strLine; std::getline(lines, strLine);)
-        ParseScript(strLine, state.vecSteps, ++state.iFollowLines);
-    return state.vecSteps.size() > uBefore;
+        ParseScript(strLine, state.script, ++state.iFollowLines);
+    return state.script.vecSteps.size() > uBefore;
 }
 
 bool ScriptDone(tagState& state)
 {
-    if (state.uNext >= state.vecSteps.size())
+    if (state.uNext >= state.script.vecSteps.size())
         TakeFileGrowth(state);
-    return state.uNext >= state.vecSteps.size() && state.iWaitLeft == 0;
+    return state.uNext >= state.script.vecSteps.size() && state.iWaitLeft == 0;
 }
-
-int OpenHandles(const tagState& state)
-{
-    return static_cast<int>(std::count_if(state.vecHandles.begin(), state.vecHandles.end(),
-                                          [](const std::unique_ptr<hid_device_>& p) { return p->bOpen; }));
-}
-
-const char* const kFunctions[] = {"hid_init",  "hid_exit",         "hid_open",  "hid_set_nonblocking",
-                                  "hid_read",  "hid_read_timeout", "hid_close", "hid_error"};
 
 // Whole or not at all: written beside the target and renamed over it, so a reader never sees half.
 bool WriteCounters(tagState& state, const std::string& strPath)
 {
     std::ostringstream text;
     int iTotal = 0;
-    for (const char* szFunction : kFunctions) {
-        const auto it = state.mapCalls.find(szFunction);
-        const int iCount = it == state.mapCalls.end() ? 0 : it->second;
-        text << "call " << szFunction << ' ' << iCount << '\n';
-        iTotal += iCount;
+    for (int i = 0; i < FunctionCount; ++i) {
+        text << "call " << kFunctions[i] << ' ' << state.aiCalls[i] << '\n';
+        iTotal += state.aiCalls[i];
     }
     text << "calls " << iTotal << '\n'
-         << "open " << OpenHandles(state) << '\n'
+         << "open " << state.iOpenHandles << '\n'
          << "misuse " << state.iMisuse << '\n'
          << "script_done " << (ScriptDone(state) ? 1 : 0) << '\n';
     const std::string strTemp = strPath + ".tmp" + std::to_string(::getpid());
@@ -278,24 +398,26 @@ public:
     std::unique_lock<std::mutex> m_lock;
 };
 
-// Counts the call and logs it; the caller fills in the arguments and the result. The entry is a
-// scratch one once the log is full for reads.
-tagCall& Count(tagState& state, const char* szFunction, const void* pHandle = nullptr)
+// Counts the call and logs it; the caller fills in the arguments and the result, and gets null once
+// the log is full for reads. The log keeps its room across Reset(), so past the first run of a
+// benchmark even a logged read allocates nothing.
+tagCall* Count(tagState& state, EFunction eFunction, const void* pHandle = nullptr)
 {
-    ++state.mapCalls[szFunction];
-    static thread_local tagCall s_unlogged;
-    const bool bRead = std::strcmp(szFunction, "hid_read") == 0 || std::strcmp(szFunction, "hid_read_timeout") == 0
-                       || std::strcmp(szFunction, "hid_error") == 0;
-    tagCall* pCall = &s_unlogged;
-    if (!bRead || state.vecLog.size() < kLogLimitForReads) {
-        state.vecLog.emplace_back();
-        pCall = &state.vecLog.back();
-    } else {
-        *pCall = tagCall();
-    }
-    pCall->szFunction = szFunction;
-    pCall->pHandle = pHandle;
-    return *pCall;
+    ++state.aiCalls[eFunction];
+    const bool bRead = eFunction == ReadCall || eFunction == ReadTimeoutCall || eFunction == ErrorCall;
+    if (bRead && state.vecLog.size() >= kLogLimitForReads)
+        return nullptr;
+    state.vecLog.emplace_back();
+    tagCall& call = state.vecLog.back();
+    call.szFunction = kFunctions[eFunction];
+    call.pHandle = pHandle;
+    return &call;
+}
+
+// Count's entry for calls that are always logged.
+tagCall& CountLogged(tagState& state, EFunction eFunction, const void* pHandle = nullptr)
+{
+    return *Count(state, eFunction, pHandle);
 }
 
 // ReadStep's answer when the script has no step left: 0 to a non-blocking read, a wait to a blocking one.
@@ -308,15 +430,15 @@ int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLe
         return -1;
     }
     if (!state.bPad || state.usVid != pDev->usVid || state.usPid != pDev->usPid) {
-        pDev->strError = L"fake pad: the pad was unplugged";
+        pDev->szError = L"fake pad: the pad was unplugged";
         return -1;
     }
     if (state.iWaitLeft > 0) {
         --state.iWaitLeft;
         return 0;
     }
-    while (state.uNext < state.vecSteps.size() || TakeFileGrowth(state)) {
-        const tagStep& step = state.vecSteps[state.uNext++];
+    while (state.uNext < state.script.vecSteps.size() || TakeFileGrowth(state)) {
+        const tagStep& step = state.script.vecSteps[state.uNext++];
         switch (step.eKind) {
         case tagStep::Wait:
             if (step.iCount == 0)
@@ -324,12 +446,12 @@ int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLe
             state.iWaitLeft = step.iCount - 1;
             return 0;
         case tagStep::Error:
-            pDev->strError = L"fake pad: scripted read error";
+            pDev->szError = L"fake pad: scripted read error";
             return -1;
         case tagStep::Report: {
-            const size_t uCount = std::min(uLength, step.vecBytes.size());
+            const size_t uCount = std::min(uLength, step.uSize);
             if (uCount > 0)
-                std::memcpy(pData, step.vecBytes.data(), uCount);
+                std::memcpy(pData, state.script.vecBytes.data() + step.uOffset, uCount);
             return static_cast<int>(uCount);
         }
         }
@@ -341,38 +463,42 @@ int ReadStep(tagState& state, hid_device* pDev, unsigned char* pData, size_t uLe
 // kByMode for hid_read, which, as in the real library, waits unless the handle is non-blocking.
 const int kByMode = -1000000;
 
-int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szFunction, int iTimeout)
+int Read(hid_device* pDev, unsigned char* pData, size_t uLength, EFunction eFunction, int iTimeout)
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    tagCall& call = Count(state, szFunction, pDev);
-    call.uLength = uLength;
+    tagCall* pCall = Count(state, eFunction, pDev);
+    if (pCall) {
+        pCall->uLength = uLength;
+        if (iTimeout != kByMode)
+            pCall->iTimeout = iTimeout;
+    }
     if (iTimeout == kByMode)
         iTimeout = IsKnownHandle(state, pDev) && pDev->bNonblocking ? 0 : -1;
-    else
-        call.iTimeout = iTimeout;
     // The entry by place, as waiting lets other calls grow the log.
-    const size_t uEntry = &call == &state.vecLog.back() ? state.vecLog.size() - 1 : state.vecLog.size();
+    const size_t uEntry = pCall ? state.vecLog.size() - 1 : state.vecLog.size();
     const unsigned long long ullGeneration = state.ullLogGeneration;
 
-    using Clock = std::chrono::steady_clock;
-    const auto tpDeadline = iTimeout < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(iTimeout);
     int iResult = ReadStep(state, pDev, pData, uLength);
+    using Clock = std::chrono::steady_clock;
+    const auto tpDeadline = iTimeout <= 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(iTimeout);
     while (iResult == kNothingYet && iTimeout != 0) {
         // A followed file grows without telling: look at it again every few milliseconds.
         auto tpWake = tpDeadline;
         if (!state.strFollowPath.empty())
             tpWake = std::min(tpWake, Clock::now() + std::chrono::milliseconds(5));
         ++pDev->iBlockedReads;
+        ++state.iBlockedReads;
         if (tpWake == Clock::time_point::max())
             state.cvChanged.wait(callLock.m_lock);
         else
             state.cvChanged.wait_until(callLock.m_lock, tpWake);
         --pDev->iBlockedReads;
+        --state.iBlockedReads;
         const bool bTimedOut = Clock::now() >= tpDeadline;
         if (!pDev->bOpen) {
             // Closed under the read: hid_close counted the fault, Reset() none.
-            pDev->strError = L"fake pad: the handle was closed during the read";
+            pDev->szError = L"fake pad: the handle was closed during the read";
             iResult = -1;
             break;
         }
@@ -382,7 +508,7 @@ int Read(hid_device* pDev, unsigned char* pData, size_t uLength, const char* szF
     }
     if (iResult == kNothingYet)
         iResult = 0;
-    if (ullGeneration == state.ullLogGeneration && uEntry < state.vecLog.size())
+    if (pCall && ullGeneration == state.ullLogGeneration && uEntry < state.vecLog.size())
         state.vecLog[uEntry].iResult = iResult;
     return iResult;
 }
@@ -409,7 +535,7 @@ void Reset()
     std::lock_guard<std::mutex> lock(state.mutex);
     state.bPad = false;
     state.usVid = state.usPid = 0;
-    state.vecSteps.clear();
+    state.script.Clear();
     state.uNext = 0;
     state.iWaitLeft = 0;
     state.strFollowPath.clear();
@@ -418,12 +544,12 @@ void Reset()
     state.iLastNonblocking = -1;
     state.iMisuse = 0;
     state.bInit = false;
-    state.mapCalls.clear();
+    std::fill(std::begin(state.aiCalls), std::end(state.aiCalls), 0);
     state.vecLog.clear();
     ++state.ullLogGeneration;
-    state.strGlobalError = L"Success";
+    state.szGlobalError = L"Success";
     for (auto& pHandle : state.vecHandles)
-        pHandle->bOpen = false;
+        CloseHandle(state, pHandle.get());
     state.cvChanged.notify_all();
 }
 
@@ -446,11 +572,11 @@ void RemovePad()
 
 bool SetScript(const std::string& strScript)
 {
-    std::vector<tagStep> vecSteps;
-    const bool bOk = ParseScript(strScript, vecSteps);
+    tagScript script;
+    const bool bOk = ParseScript(strScript, script);
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.vecSteps = std::move(vecSteps);
+    state.script = std::move(script);
     state.uNext = 0;
     state.iWaitLeft = 0;
     state.strFollowPath.clear();
@@ -460,12 +586,12 @@ bool SetScript(const std::string& strScript)
 
 bool AppendScript(const std::string& strSteps)
 {
-    std::vector<tagStep> vecSteps;
-    if (!ParseScript(strSteps, vecSteps))
+    tagScript script;
+    if (!ParseScript(strSteps, script))
         return false;
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    std::move(vecSteps.begin(), vecSteps.end(), std::back_inserter(state.vecSteps));
+    state.script.Append(std::move(script));
     state.cvChanged.notify_all();
     return true;
 }
@@ -525,8 +651,8 @@ int CallCount(const char* szFunction)
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    const auto it = state.mapCalls.find(szFunction ? szFunction : "");
-    return it == state.mapCalls.end() ? 0 : it->second;
+    const int iFunction = FunctionIndex(szFunction);
+    return iFunction < 0 ? 0 : state.aiCalls[iFunction];
 }
 
 int TotalCalls()
@@ -534,8 +660,8 @@ int TotalCalls()
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     int iTotal = 0;
-    for (const auto& entry : state.mapCalls)
-        iTotal += entry.second;
+    for (int iCount : state.aiCalls)
+        iTotal += iCount;
     return iTotal;
 }
 
@@ -564,7 +690,7 @@ int BlockedReads()
 {
     tagState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return ::BlockedReads(state);
+    return state.iBlockedReads;
 }
 
 int MisuseCount()
@@ -619,7 +745,7 @@ int HID_API_EXPORT HID_API_CALL hid_init(void)
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    tagCall& call = Count(state, "hid_init");
+    tagCall& call = CountLogged(state, Init);
     call.iResult = state.iInitResult;
     if (state.iInitResult == 0)
         state.bInit = true;
@@ -630,7 +756,7 @@ int HID_API_EXPORT HID_API_CALL hid_exit(void)
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    Count(state, "hid_exit");
+    Count(state, Exit);
     // The real library tears down what open handles still rely on.
     if (AnyOpenHandle(state))
         ++state.iMisuse;
@@ -642,7 +768,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned 
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    tagCall& call = Count(state, "hid_open");
+    tagCall& call = CountLogged(state, Open);
     call.usVid = usVid;
     call.usPid = usPid;
     call.bSerial = szSerial != nullptr;
@@ -652,24 +778,27 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short usVid, unsigned 
     if (!state.bInit)
         ++state.iMisuse;
     if (!state.bPad || state.usVid != usVid || state.usPid != usPid) {
-        state.strGlobalError = L"fake pad: no pad with that vendor and product id";
+        state.szGlobalError = L"fake pad: no pad with that vendor and product id";
         return nullptr;
     }
-    state.strGlobalError = L"Success";
+    state.szGlobalError = L"Success";
     auto pHandle = std::make_unique<hid_device_>();
     pHandle->usVid = usVid;
     pHandle->usPid = usPid;
+    hid_device* pDev = pHandle.get();
+    state.setHandles.insert(pDev);
     state.vecHandles.push_back(std::move(pHandle));
-    call.pHandle = state.vecHandles.back().get();
+    ++state.iOpenHandles;
+    call.pHandle = pDev;
     call.iResult = 0;
-    return state.vecHandles.back().get();
+    return pDev;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* pDev, int iNonblock)
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    tagCall& call = Count(state, "hid_set_nonblocking", pDev);
+    tagCall& call = CountLogged(state, SetNonblocking, pDev);
     call.iNonblocking = iNonblock;
     call.iResult = -1;
     if (!IsOpenHandle(state, pDev)) {
@@ -684,19 +813,19 @@ int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* pDev, int iNonbl
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* pDev, unsigned char* pData, size_t uLength)
 {
-    return Read(pDev, pData, uLength, "hid_read", kByMode);
+    return Read(pDev, pData, uLength, ReadCall, kByMode);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* pDev, unsigned char* pData, size_t uLength, int iMilliseconds)
 {
-    return Read(pDev, pData, uLength, "hid_read_timeout", iMilliseconds);
+    return Read(pDev, pData, uLength, ReadTimeoutCall, iMilliseconds);
 }
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* pDev)
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    Count(state, "hid_close", pDev);
+    Count(state, Close, pDev);
     if (!pDev)
         return;
     if (!IsOpenHandle(state, pDev)) {
@@ -706,7 +835,7 @@ void HID_API_EXPORT HID_API_CALL hid_close(hid_device* pDev)
     // The real library frees the handle under a read that waits on it.
     if (pDev->iBlockedReads > 0)
         ++state.iMisuse;
-    pDev->bOpen = false;
+    CloseHandle(state, pDev);
     state.cvChanged.notify_all();
 }
 
@@ -714,14 +843,14 @@ HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* pDev)
 {
     CCallLock callLock;
     tagState& state = callLock.m_state;
-    Count(state, "hid_error", pDev);
+    Count(state, ErrorCall, pDev);
     if (!pDev)
-        return state.strGlobalError.c_str();
+        return state.szGlobalError;
     if (IsOpenHandle(state, pDev))
-        return pDev->strError.c_str();
+        return pDev->szError;
     // The real library frees the handle in hid_close, so asking a closed one is a fault too.
     ++state.iMisuse;
-    return IsKnownHandle(state, pDev) ? pDev->strError.c_str() : L"fake pad: not a handle of this pad";
+    return IsKnownHandle(state, pDev) ? pDev->szError : L"fake pad: not a handle of this pad";
 }
 
 } // extern "C"

@@ -60,7 +60,8 @@ int MisuseCount();                                       // calls on a handle th
                                                          // hid_exit with a handle open, hid_open before hid_init or after hid_exit
 
 // Every call since Reset(), oldest first. Past 250,000 entries reads and hid_error are counted but no
-// longer logged, so a benchmark reading back to back cannot exhaust memory; other calls always are.
+// longer logged, so a benchmark reading back to back cannot exhaust memory (nor allocate per read);
+// other calls always are.
 std::vector<Call> CallLog();
 int FirstCall(const char* szFunction);                   // index in CallLog() of its first call, -1 if none
 int LastCall(const char* szFunction);                    // index of its last call, -1 if none

@@ -157,6 +157,7 @@ private slots:
     void misuse_follows_the_call_order();
     void log_holds_the_arguments();
     void log_finds_first_and_last_calls();
+    void log_past_its_limit_still_orders_the_other_calls();
     void script_file_loads();
     void followed_file_gives_appended_lines_data();
     void followed_file_gives_appended_lines();
@@ -461,6 +462,41 @@ void tst_FakeHid::log_finds_first_and_last_calls()
     QCOMPARE(FakeHid::LastCall("hid_exit"), -1);
 }
 
+void tst_FakeHid::log_past_its_limit_still_orders_the_other_calls()
+{
+    const int kLimit = 250000;
+    hid_device* pDev = OpenPad();
+    QVERIFY(pDev);
+    unsigned char buf[8];
+    const int kReads = kLimit + 10;
+    for (int i = 0; i < kReads; ++i)
+        hid_read(pDev, buf, sizeof buf);
+    // Past the limit a read still answers from the script.
+    QVERIFY(FakeHid::AppendScript("0a 0b"));
+    QCOMPARE(ReadOnce(pDev), QStringLiteral("0a0b"));
+    hid_error(pDev);
+    hid_close(pDev);
+    hid_exit();
+
+    QCOMPARE(FakeHid::CallCount("hid_read"), kReads + 1);
+    QCOMPARE(FakeHid::CallCount("hid_error"), 1);
+    const std::vector<FakeHid::Call> vecLog = FakeHid::CallLog();
+    QCOMPARE(int(vecLog.size()), kLimit + 2);
+    QCOMPARE(FakeHid::LastCall("hid_read"), kLimit - 1);
+    QCOMPARE(FakeHid::FirstCall("hid_close"), kLimit);
+    QCOMPARE(FakeHid::FirstCall("hid_exit"), kLimit + 1);
+    QCOMPARE(vecLog[size_t(kLimit)].pHandle, static_cast<const void*>(pDev));
+    QCOMPARE(FakeHid::MisuseCount(), 0);
+
+    // Reset starts the log again, reads logged as before.
+    FakeHid::Reset();
+    pDev = OpenPad();
+    QCOMPARE(hid_read(pDev, buf, sizeof buf), 0);
+    QCOMPARE(FakeHid::LastCall("hid_read"), 3);
+    QCOMPARE(FakeHid::CallLog()[3].uLength, sizeof buf);
+    hid_close(pDev);
+}
+
 void tst_FakeHid::blocking_read_waits_until_something_ends_it_data()
 {
     QTest::addColumn<QList<int>>("modes"); // hid_set_nonblocking values, in order
@@ -628,6 +664,8 @@ void tst_FakeHid::followed_file_gives_appended_lines_data()
         << QString() << QStringList{"+02\nwait 1\nerror\n03\n", "?02", "?none", "?error", "?03", "?none"};
     QTest::newRow("comments and blank lines appended") << QString("01\n") << QStringList{"+\n# pen up\n\n04\n", "?01", "?04"};
     QTest::newRow("a bad appended line is skipped") << QString() << QStringList{"+zz\n04\n", "?04", "?none"};
+    QTest::newRow("a bad appended line keeps the steps before it")
+        << QString("01\n") << QStringList{"?01", "+zz\n04\n", "?04", "?none"};
     QTest::newRow("a last line without newline is taken at the start")
         << QString("01") << QStringList{"?01", "+\n02\n", "?02", "?none"};
 }
