@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Start-up to first paint under a private Xvfb: the console against an empty QMainWindow program, in one
-# hyperfine run. Prints both times, their ratio and whether the console stays within 1.25 times the empty
-# window; like the other benchmarks it reports the target rather than failing the bench run on it.
+# Start-up to first paint under a private Xvfb: the console against a bare Qt program doing the same
+# required work (target: within 1.10 times it) and against an empty QMainWindow program (shown beside),
+# timed in turns in one run. Like the other benchmarks it reports the target rather than failing on it.
+# INKVALE_BENCH_RUNS sets the counted rounds (each starts every program once).
 set -euo pipefail
 build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$build/bench/startup.csv
-"$root/tests/support/with-xvfb.sh" hyperfine -N --warmup 5 --runs "${INKVALE_BENCH_RUNS:-40}" --export-csv "$out" \
-  -n empty "$build/bench/bench_startup_empty" \
-  -n console "$build/bench/bench_startup_console"
-# CSV columns: command, mean, stddev, median, user, system, min, max (seconds).
-awk -F, '
-  $1 == "empty" { empty = $2; emptyMedian = $4 }
-  $1 == "console" { console = $2; consoleMedian = $4 }
+out=$build/bench/startup.tsv
+"$root/tests/support/with-xvfb.sh" "$build/bench/bench_startup_runner" "${INKVALE_BENCH_RUNS:-40}" 4 \
+  console="$build/bench/bench_startup_console" bare="$build/bench/bench_startup_bare" \
+  empty="$build/bench/bench_startup_empty" >"$out"
+# Columns: startup, name, median, first quartile, third quartile, median processor time (ms).
+awk -F'\t' '
+  $1 == "startup" { median[$2] = $3; q1[$2] = $4; q3[$2] = $5; cpu[$2] = $6 }
   END {
-    ratio = console / empty
-    printf "startup: empty window %.1f ms, console %.1f ms (means), ratio %.2f (target <= 1.25: %s); medians %.1f / %.1f ms, ratio %.2f\n",
-           empty * 1000, console * 1000, ratio, ratio <= 1.25 ? "met" : "NOT met",
-           emptyMedian * 1000, consoleMedian * 1000, consoleMedian / emptyMedian
+    if (!("console" in median) || !("bare" in median) || !("empty" in median)) {
+      print "startup: the runner gave no times" > "/dev/stderr"
+      exit 1
+    }
+    split("console bare empty", names, " ")
+    for (i = 1; i <= 3; ++i) {
+      n = names[i]
+      printf "startup: %-8s median %.1f ms (quartiles %.1f to %.1f ms), processor time median %.1f ms\n",
+             n, median[n], q1[n], q3[n], cpu[n]
+    }
+    bare = median["console"] / median["bare"]
+    empty = median["console"] / median["empty"]
+    printf "row\tstart-up to first paint, console vs bare Qt doing the same work (median)\t%.1f ms\t%.1f ms\t%.2f\tratio <= 1.10\t%s\n",
+           median["console"], median["bare"], bare, bare <= 1.10 ? "met" : "NOT met"
+    printf "row\tstart-up to first paint, console vs empty QMainWindow (median)\t%.1f ms\t%.1f ms\t%.2f\tnone (shown beside)\t-\n",
+           median["console"], median["empty"], empty
   }' "$out"
