@@ -9,7 +9,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,29 +101,117 @@ bool BuildMachine(const QString& strRoot)
     return bOk;
 }
 
-void BM_EnumDevices(benchmark::State& state)
+// What the enumeration reads, read by plain POSIX calls with nothing parsed: the input device list, the
+// whole /dev tree with the target of each by-path input link, and each USB device folder listed with
+// its vendor, product and name files read. Gives the number of files and links read.
+int ReadFileOnce(const std::string& strPath, char* pBuffer, size_t nCapacity)
 {
+    const int iFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (iFd < 0)
+        return 0;
+    ssize_t nRead = 0;
+    while ((nRead = ::read(iFd, pBuffer, nCapacity)) > 0) {
+    }
+    ::close(iFd);
+    return 1;
+}
+
+void ListTree(const std::string& strFolder, std::vector<std::string>& vecLinks)
+{
+    DIR* pDir = ::opendir(strFolder.c_str());
+    if (!pDir)
+        return;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (pEntry->d_type == DT_LNK)
+            vecLinks.push_back(strFolder + strName);
+        else if (pEntry->d_type == DT_DIR && strName != "." && strName != "..")
+            ListTree(strFolder + strName + "/", vecLinks);
+    }
+    ::closedir(pDir);
+}
+
+int BareRead()
+{
+    static char s_szBuffer[262144];
+    int iRead = ReadFileOnce("/proc/bus/input/devices", s_szBuffer, sizeof s_szBuffer);
+    std::vector<std::string> vecLinks;
+    ListTree("/dev/", vecLinks);
+    for (const std::string& strLink : vecLinks) {
+        if (strLink.compare(0, 19, "/dev/input/by-path/") == 0)
+            iRead += ::readlink(strLink.c_str(), s_szBuffer, sizeof s_szBuffer) > 0;
+    }
+    std::vector<std::string> vecUsb;
+    ListTree("/sys/bus/usb/devices/", vecUsb);
+    for (const std::string& strFolder : vecUsb) {
+        std::vector<std::string> vecFiles;
+        ListTree(strFolder + "/", vecFiles); // only lists: a device folder holds no links to follow here
+        for (const char* pszFile : {"/idVendor", "/idProduct", "/product"})
+            iRead += ReadFileOnce(strFolder + pszFile, s_szBuffer, 1023);
+    }
+    return iRead;
+}
+
+double Median(std::vector<double> vecValues)
+{
+    std::sort(vecValues.begin(), vecValues.end());
+    return vecValues.empty() ? 0 : vecValues[vecValues.size() / 2];
+}
+
+double s_dEnumMs = 0;
+double s_dBareMs = 0;
+
+// One enumeration and one bare read per iteration, each timed on its own and taking turns going first, so
+// that a load that comes and goes falls on both alike; the medians are of single runs.
+void BM_EnumDevicesBesideBare(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
     // The enumeration prints its resolved links; keep them out of the report.
     fflush(stdout);
     const int iSaved = ::dup(STDOUT_FILENO);
     const int iNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(iNull, STDOUT_FILENO);
     size_t nDevices = 0;
-    for (auto _ : state) {
+    int iFilesRead = 0;
+    std::vector<double> vecEnumMs, vecBareMs;
+    auto timeEnum = [&] {
+        const auto start = Clock::now();
         CCommonDevice device;
         device.EnumDevices();
         std::vector<tagCommonDeviceInfo> vecDevices;
         device.GetDevices(vecDevices);
         nDevices = vecDevices.size();
-        benchmark::DoNotOptimize(nDevices);
+        const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        vecEnumMs.push_back(dMs);
+        return dMs;
+    };
+    auto timeBare = [&] {
+        const auto start = Clock::now();
+        iFilesRead = BareRead();
+        const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        vecBareMs.push_back(dMs);
+        return dMs;
+    };
+    bool bEnumFirst = true;
+    for (auto _ : state) {
+        const double dMs = bEnumFirst ? timeEnum() + timeBare() : timeBare() + timeEnum();
+        state.SetIterationTime(dMs / 1000);
+        bEnumFirst = !bEnumFirst;
     }
     fflush(stdout);
     ::dup2(iSaved, STDOUT_FILENO);
     ::close(iSaved);
     ::close(iNull);
+    s_dEnumMs = Median(vecEnumMs);
+    s_dBareMs = Median(vecBareMs);
     state.counters["devices"] = double(nDevices);
+    state.counters["bare_files"] = iFilesRead;
+    state.counters["enum_median_ms"] = s_dEnumMs;
+    state.counters["bare_median_ms"] = s_dBareMs;
+    if (nDevices == 0 || iFilesRead == 0)
+        state.SkipWithError("the machine fixture gave nothing to read");
 }
-BENCHMARK(BM_EnumDevices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnumDevicesBesideBare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 } // namespace
 
@@ -136,5 +230,12 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (s_dBareMs <= 0)
+        return 1;
+    const double dRatio = s_dEnumMs / s_dBareMs;
+    std::printf("enumdevices: EnumDevices median %.3f ms, bare read of the same files %.3f ms, ratio %.2f\n", s_dEnumMs,
+                s_dBareMs, dRatio);
+    std::printf("row\tdevice enumeration, large machine (median)\t%.2f ms\t%.2f ms\t%.2f\t< 10 ms and ratio <= 2\t%s\n",
+                s_dEnumMs, s_dBareMs, dRatio, s_dEnumMs < 10 && dRatio <= 2 ? "met" : "NOT met");
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# EnumDevices on a machine with 48 input devices, over 400 entries under /dev and 36 USB folders,
-# put at the real paths in a private mount namespace (needs root; skipped without it).
+# EnumDevices on a machine with 48 input devices, over 400 entries under /dev and 36 USB folders, put at
+# the real paths in a private mount namespace, beside a bare loop that opens and reads the same files, in
+# turns in one run (needs root; skipped without it).
 set -euo pipefail
 build=$1
 if [ "$(id -u)" -ne 0 ]; then
@@ -8,4 +9,4 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 exec bash "$(dirname "$0")/../tests/support/with-mount-namespace.sh" "$build/bench/bench_enumdevices" \
-  --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+  --benchmark_counters_tabular=true
