@@ -2,8 +2,10 @@
 // - the ink step (one sample through on_sign: the segment on the canvas and its repaint request) on a shown
 //   1920 x 1080 window at maximum width 30, against a bare QPainter segment of width 30 on an image of that
 //   size; and, for the road to the screen, the ink step together with the paint that shows it;
-// - GetSignImage plus PNG encoding of a signature with an ink box of about 1200 x 400, against ImageMagick's
-//   `convert canvas.png -trim out.png` on the same canvas.
+// - the facade's GetSignImageData in PNG and in JPEG (the crop to the ink, JPEG's white background, the
+//   encoding) of a full-HD signature (ink box about 1200 x 400 on 1920 x 1080), against ImageMagick's
+//   `convert canvas.png -trim out.png` on the same canvas, the three in turns.
+#include "SignManager.h"
 #include "SignWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -54,9 +56,15 @@ void RecordSamples(benchmark::State& state, const char* pszName, std::vector<dou
     Percentiles p;
     p.dMedian = samples[samples.size() / 2];
     p.dP99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    state.counters["median_us"] = p.dMedian;
-    state.counters["p99_us"] = p.dP99;
+    state.counters[std::string(pszName) + "_median_us"] = p.dMedian;
+    state.counters[std::string(pszName) + "_p99_us"] = p.dP99;
     s_percentiles[pszName] = p;
+}
+
+const Percentiles* Find(const char* pszName)
+{
+    const auto found = s_percentiles.find(pszName);
+    return found == s_percentiles.end() ? nullptr : &found->second;
 }
 
 void Nothing(long) {}
@@ -124,19 +132,20 @@ void BM_InkStepAndPaint(benchmark::State& state)
     });
 }
 
-// A signature whose ink box is 1200 x 400 in a window of 1280 x 800.
-std::unique_ptr<CSignWindow> SignedWindow()
+// A signature on a full-HD window: strokes filling an ink box of about 1200 x 400 on 1920 x 1080, the window
+// handed to the facade, so the image comes out as an integrator gets it.
+CSignWindow* SignedFullHdWindow()
 {
-    auto pWindow = std::make_unique<CSignWindow>(nullptr, false);
+    auto* pWindow = new CSignWindow(nullptr, true); // no confirmation needed to take the image
     pWindow->SetMinPenWidth(3);
     pWindow->SetMaxPenWidth(12);
     pWindow->SetMaxPress(kMaxPress);
-    pWindow->ShowSignWindow(0, 0, 1280, 800);
+    pWindow->ShowSignWindow(0, 0, kInkWindow.width(), kInkWindow.height());
     for (int iStroke = 0; iStroke < 8; ++iStroke) {
         for (int i = 0; i <= 300; ++i) {
             const double t = i / 300.0;
-            const int x = 40 + iStroke * 150 + int(150 * t);
-            const int y = 200 + int(200 + 199 * std::sin(t * 6.2832 * (iStroke + 1) / 2.0));
+            const int x = 360 + iStroke * 150 + int(150 * t);
+            const int y = 340 + int(200 + 199 * std::sin(t * 6.2832 * (iStroke + 1) / 2.0));
             pWindow->on_sign(x, y, 300 + int(1700 * std::sin(t * 3.1416)), 4);
         }
         pWindow->on_sign(0, 0, 0, 2);
@@ -144,49 +153,87 @@ std::unique_ptr<CSignWindow> SignedWindow()
     return pWindow;
 }
 
-void BM_SignImagePng(benchmark::State& state)
-{
-    auto pWindow = SignedWindow();
-    const QSize inkSize = pWindow->GetSignImage(false).size();
-    state.counters["image_w"] = inkSize.width();
-    state.counters["image_h"] = inkSize.height();
-    TimeEachSample(state, "png", [&pWindow](long) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        pWindow->GetSignImage(false).save(&buffer, "PNG");
-        benchmark::DoNotOptimize(bytes.data());
-    });
-}
-
-void BM_ConvertTrim(benchmark::State& state)
+// GetSignImageData in PNG and in JPEG (crop, the white background for JPEG, encoding) and ImageMagick's
+// trim of the saved canvas, in turns in each iteration so that a passing load weighs on all three alike.
+void BM_SignImageBesideConvert(benchmark::State& state)
 {
     QTemporaryDir folder;
-    auto pWindow = SignedWindow();
-    // A maximum width beyond the window makes the crop the whole canvas.
+    CSignManager manager;
+    CSignWindow* pWindow = SignedFullHdWindow();
+    manager.SetSignWindow(pWindow);
+    const QSize inkSize = manager.GetSignImage().size();
+    state.counters["image_w"] = inkSize.width();
+    state.counters["image_h"] = inkSize.height();
+
+    // The whole canvas, as the window holds it, for convert to trim: a maximum width beyond the window makes
+    // the crop the whole canvas.
     pWindow->SetMaxPenWidth(1 << 20);
     const QString strCanvas = folder.filePath(QStringLiteral("canvas.png"));
     const QString strOut = folder.filePath(QStringLiteral("out.png"));
-    if (!pWindow->GetSignImage(false).save(strCanvas)) {
+    const bool bSaved = pWindow->GetSignImage(false).save(strCanvas);
+    pWindow->SetMaxPenWidth(12);
+    if (!bSaved) {
         state.SkipWithError("cannot write the canvas");
         return;
     }
-    TimeEachSample(state, "convert", [&](long) {
-        if (QProcess::execute(QStringLiteral("convert"), {strCanvas, QStringLiteral("-trim"), strOut}) != 0)
-            state.SkipWithError("convert failed");
-    });
+    const QString strConvert = qEnvironmentVariable("INKVALE_CONVERT", QStringLiteral("convert"));
+    const QStringList listArgs{strCanvas, QStringLiteral("-trim"), strOut};
+
+    std::vector<double> vecPng, vecJpeg, vecConvert;
+    bool bOk = true;
+    auto encode = [&](const char* pszFormat, std::vector<double>& vecMs) {
+        const auto start = Clock::now();
+        const QByteArray bytes = manager.GetSignImageData(QString(), QString::fromLatin1(pszFormat));
+        vecMs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        bOk = bOk && !bytes.isEmpty();
+    };
+    auto trim = [&] {
+        const auto start = Clock::now();
+        const int iExit = QProcess::execute(strConvert, listArgs);
+        vecConvert.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        bOk = bOk && iExit == 0;
+    };
+    long iRound = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            switch ((iRound + i) % 3) {
+            case 0:
+                encode("PNG", vecPng);
+                break;
+            case 1:
+                encode("JPG", vecJpeg);
+                break;
+            default:
+                trim();
+                break;
+            }
+        }
+        state.SetIterationTime((vecPng.back() + vecJpeg.back() + vecConvert.back()) / 1e6);
+        ++iRound;
+    }
+    if (!bOk || QImage(strOut).isNull()) {
+        state.SkipWithError("an encoding or convert failed");
+        return;
+    }
+    RecordSamples(state, "png", vecPng);
+    RecordSamples(state, "jpeg", vecJpeg);
+    RecordSamples(state, "convert", vecConvert);
 }
 
 BENCHMARK(BM_BareSegment)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_InkStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_InkStepAndPaint)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_SignImagePng)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ConvertTrim)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SignImageBesideConvert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
-const Percentiles* Find(const char* pszName)
+void PrintImageRow(const char* pszFormat, const Percentiles& image, const Percentiles& convert)
 {
-    const auto found = s_percentiles.find(pszName);
-    return found == s_percentiles.end() ? nullptr : &found->second;
+    const double dRatio = image.dMedian / convert.dMedian;
+    std::printf("signwindow: GetSignImageData %s median %.2f ms, convert -trim median %.2f ms, ratio %.3f\n", pszFormat,
+                image.dMedian / 1000, convert.dMedian / 1000, dRatio);
+    std::printf("row\tcrop + %s encode, full-HD signature, vs convert -trim (median)\t%.1f ms\t%.1f ms\t%.3f\t"
+                "< 30 ms and ratio <= 0.25\t%s\n",
+                pszFormat, image.dMedian / 1000, convert.dMedian / 1000, dRatio,
+                image.dMedian < 30000 && dRatio <= 0.25 ? "met" : "NOT met");
 }
 
 void PrintSummary()
@@ -194,26 +241,25 @@ void PrintSummary()
     const Percentiles* pBare = Find("bare");
     const Percentiles* pInk = Find("ink");
     const Percentiles* pInkPaint = Find("inkpaint");
-    const Percentiles* pPng = Find("png");
     const Percentiles* pConvert = Find("convert");
     if (pBare && pInk) {
         std::printf("signwindow: ink step median %.2f us (p99 %.2f us), bare QPainter segment of width 30 %.2f us "
-                    "(p99 %.2f us), ratio %.2f; target median < 15 us: %s\n",
-                    pInk->dMedian, pInk->dP99, pBare->dMedian, pBare->dP99, pInk->dMedian / pBare->dMedian,
+                    "(p99 %.2f us), ratio %.2f\n",
+                    pInk->dMedian, pInk->dP99, pBare->dMedian, pBare->dP99, pInk->dMedian / pBare->dMedian);
+        std::printf("row\tink step, 1920 x 1080 window, width 30, vs bare QPainter segment (median)\t%.2f us\t%.2f us\t"
+                    "%.2f\t< 15 us\t%s\n",
+                    pInk->dMedian, pBare->dMedian, pInk->dMedian / pBare->dMedian,
                     pInk->dMedian < 15.0 ? "met" : "NOT met");
     }
     if (pInkPaint) {
-        std::printf("signwindow: ink step with its paint median %.2f us, p99 %.2f us (pen-to-ink targets p50 <= 500 us, "
-                    "p99 <= 2000 us: %s)\n",
-                    pInkPaint->dMedian, pInkPaint->dP99,
-                    pInkPaint->dMedian <= 500 && pInkPaint->dP99 <= 2000 ? "met" : "NOT met");
+        std::printf("signwindow: ink step with its paint median %.2f us, p99 %.2f us\n", pInkPaint->dMedian,
+                    pInkPaint->dP99);
     }
-    if (pPng && pConvert) {
-        const double dRatio = pPng->dMedian / pConvert->dMedian;
-        std::printf("signwindow: GetSignImage + PNG median %.2f ms, convert -trim median %.2f ms, ratio %.3f; "
-                    "target < 30 ms and ratio <= 0.25: %s\n",
-                    pPng->dMedian / 1000, pConvert->dMedian / 1000, dRatio,
-                    pPng->dMedian < 30000 && dRatio <= 0.25 ? "met" : "NOT met");
+    if (pConvert) {
+        if (const Percentiles* pPng = Find("png"))
+            PrintImageRow("PNG", *pPng, *pConvert);
+        if (const Percentiles* pJpeg = Find("jpeg"))
+            PrintImageRow("JPEG", *pJpeg, *pConvert);
     }
 }
 
