@@ -5,6 +5,8 @@
 // queued signal, the widget drawing the segment on its 1280 x 800 ARGB canvas and then repainting either
 // the whole canvas or only the rectangle the segment touched.
 //
+// The three take turns for a few rounds and each figure is over all the samples of its pipeline.
+//
 // Needs the two-screen desktop and the desktop-with-pad lists in a private mount namespace (signmanager.sh).
 #include "SignManager.h"
 #include "fakehid.h"
@@ -37,6 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSamples = 3000;
+constexpr int kRounds = 2;
 constexpr int kWarmUp = 60;                                   // left out: the first paints map the window
 constexpr std::chrono::nanoseconds kPeriod(1000000000 / 300); // a 300 Hz pad
 const QRect kPadScreen(1920, 0, 1280, 800);
@@ -215,6 +218,13 @@ private:
     CBareCanvas& m_canvas;
 };
 
+// The delays of one pipeline over all its rounds, and whether every round showed every sample.
+struct tagSeries
+{
+    std::vector<double> vecMs;
+    bool bComplete = true;
+};
+
 struct tagFigures
 {
     double dP50 = 0;
@@ -223,8 +233,22 @@ struct tagFigures
     int iCount = 0;
 };
 
-// Appends the reports at 300 Hz from a thread of its own, while the GUI thread runs its event loop.
-tagFigures Measure(const CInkClock& clock)
+tagFigures Figures(std::vector<double> vecMs)
+{
+    tagFigures figures;
+    if (vecMs.empty())
+        return figures;
+    std::sort(vecMs.begin(), vecMs.end());
+    figures.dP50 = vecMs[vecMs.size() / 2];
+    figures.dP99 = vecMs[std::min(vecMs.size() - 1, vecMs.size() * 99 / 100)];
+    figures.dMax = vecMs.back();
+    figures.iCount = int(vecMs.size());
+    return figures;
+}
+
+// Appends the reports at 300 Hz from a thread of its own, while the GUI thread runs its event loop; adds the
+// delay of each sample past the warm-up to the series.
+void Measure(const CInkClock& clock, tagSeries& series)
 {
     std::vector<std::string> vecReports;
     for (int i = 0; i < kSamples; ++i)
@@ -252,19 +276,10 @@ tagFigures Measure(const CInkClock& clock)
     feeder.join();
     g_bTiming = false;
 
-    std::vector<double> vecMs;
     const int iCount = std::min({clock.Shown(), g_iReads.load(), kSamples});
+    series.bComplete = series.bComplete && iCount == kSamples;
     for (int i = kWarmUp; i < iCount; ++i)
-        vecMs.push_back(std::chrono::duration<double, std::milli>(clock.ShownTimes()[i] - g_vecRead[i]).count());
-    tagFigures figures;
-    if (vecMs.empty())
-        return figures;
-    std::sort(vecMs.begin(), vecMs.end());
-    figures.dP50 = vecMs[vecMs.size() / 2];
-    figures.dP99 = vecMs[std::min(vecMs.size() - 1, vecMs.size() * 99 / 100)];
-    figures.dMax = vecMs.back();
-    figures.iCount = iCount;
-    return figures;
+        series.vecMs.push_back(std::chrono::duration<double, std::milli>(clock.ShownTimes()[i] - g_vecRead[i]).count());
 }
 
 void Settle()
@@ -275,7 +290,7 @@ void Settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-tagFigures MeasureFacade()
+void MeasureFacade(tagSeries& series)
 {
     FakeHid::Reset();
     FakeHid::SetPad(0x1d6a, 0x3f8c);
@@ -285,16 +300,16 @@ tagFigures MeasureFacade()
     manager.SetSignWindow(pWindow);
     if (manager.StartSign(0, 0, kPadScreen.width(), kPadScreen.height()) != 0) {
         std::fprintf(stderr, "signmanager: StartSign failed\n");
-        return {};
+        series.bComplete = false;
+        return;
     }
     Settle();
-    const tagFigures figures = Measure(clock);
+    Measure(clock, series);
     manager.Release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return figures;
 }
 
-tagFigures MeasureBare(bool bWhole)
+void MeasureBare(bool bWhole, tagSeries& series)
 {
     FakeHid::Reset();
     FakeHid::SetPad(0x1d6a, 0x3f8c);
@@ -306,17 +321,22 @@ tagFigures MeasureBare(bool bWhole)
     CBareReader reader(canvas);
     reader.start();
     Settle();
-    const tagFigures figures = Measure(clock);
+    Measure(clock, series);
     reader.m_bRunning = false;
     reader.wait();
     hid_exit();
-    return figures;
 }
 
 void Print(const char* szName, const tagFigures& figures)
 {
-    std::printf("  %-34s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%d samples)\n", szName, figures.dP50, figures.dP99,
+    std::printf("  %-36s p50 %.3f ms  p99 %.3f ms  max %.3f ms  (%d samples)\n", szName, figures.dP50, figures.dP99,
                 figures.dMax, figures.iCount);
+}
+
+void PrintRow(const char* szFigure, double dValue, const char* szBare, double dBare, double dTarget)
+{
+    std::printf("row\tpen to ink %s, facade vs bare %s\t%.3f ms\t%.3f ms\t%.2f\t<= %g ms\t%s\n", szFigure, szBare, dValue,
+                dBare, dValue / dBare, dTarget, dValue <= dTarget ? "met" : "NOT met");
 }
 
 } // namespace
@@ -333,15 +353,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "signmanager: %s\n", qPrintable(mount.ErrorString()));
         return 1;
     }
-    const tagFigures facade = MeasureFacade();
-    const tagFigures whole = MeasureBare(true);
-    const tagFigures partial = MeasureBare(false);
+    // The pipelines take turns, round after round, so that a load that comes and goes weighs on all alike.
+    tagSeries facadeSeries, wholeSeries, partialSeries;
+    for (int iRound = 0; iRound < kRounds; ++iRound) {
+        MeasureFacade(facadeSeries);
+        MeasureBare(true, wholeSeries);
+        MeasureBare(false, partialSeries);
+    }
+    const tagFigures facade = Figures(facadeSeries.vecMs);
+    const tagFigures whole = Figures(wholeSeries.vecMs);
+    const tagFigures partial = Figures(partialSeries.vecMs);
 
-    std::printf("signmanager: pen to ink, hid_read to painted window, 300 Hz, 1280 x 800\n");
+    std::printf("signmanager: pen to ink, hid_read to painted window, 300 Hz, 1280 x 800, %d rounds of %d samples\n",
+                kRounds, kSamples);
     Print("facade and signing window", facade);
     Print("bare widget, whole canvas repaint", whole);
     Print("bare widget, segment rectangle only", partial);
-    const bool bMet = facade.iCount == kSamples && facade.dP50 <= 0.5 && facade.dP99 <= 2.0;
-    std::printf("signmanager: target p50 <= 0.5 ms and p99 <= 2 ms: %s\n", bMet ? "met" : "NOT met");
-    return facade.iCount == kSamples ? 0 : 1;
+    if (!facadeSeries.bComplete)
+        std::printf("signmanager: the facade did not show every sample\n");
+    const std::string strP99 = "p99 over " + std::to_string(kRounds) + " series of " + std::to_string(kSamples);
+    PrintRow("p50", facade.dP50, "whole-canvas repaint", whole.dP50, 0.5);
+    PrintRow("p50", facade.dP50, "segment-rectangle repaint", partial.dP50, 0.5);
+    PrintRow(strP99.c_str(), facade.dP99, "whole-canvas repaint", whole.dP99, 2.0);
+    PrintRow(strP99.c_str(), facade.dP99, "segment-rectangle repaint", partial.dP99, 2.0);
+    return facadeSeries.bComplete ? 0 : 1;
 }
