@@ -47,7 +47,7 @@ struct Percentiles
 
 std::map<std::string, Percentiles> s_percentiles;
 
-// Times each sample on its own, so the median and p99 are of single samples, not of batches.
+// The median and p99 of samples each timed on its own, so they are of single steps, not of batches.
 void RecordSamples(benchmark::State& state, const char* pszName, std::vector<double>& samples)
 {
     if (samples.empty())
@@ -67,28 +67,12 @@ const Percentiles* Find(const char* pszName)
     return found == s_percentiles.end() ? nullptr : &found->second;
 }
 
-void Nothing(long) {}
-
-// Only step is timed; between runs after each sample, outside the timing.
-template <typename Step, typename Between = decltype(&Nothing)>
-void TimeEachSample(benchmark::State& state, const char* pszName, Step step, Between between = &Nothing)
+double MicrosecondsOf(Clock::time_point start)
 {
-    std::vector<double> samples;
-    samples.reserve(1 << 20);
-    long iSample = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        step(iSample);
-        const auto end = Clock::now();
-        const double dSeconds = std::chrono::duration<double>(end - start).count();
-        state.SetIterationTime(dSeconds);
-        if (samples.size() < samples.capacity())
-            samples.push_back(dSeconds * 1e6);
-        between(iSample);
-        ++iSample;
-    }
-    RecordSamples(state, pszName, samples);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
+
+constexpr size_t kKeptSamples = 1 << 20;
 
 std::unique_ptr<CSignWindow> ShownInkWindow()
 {
@@ -101,35 +85,59 @@ std::unique_ptr<CSignWindow> ShownInkWindow()
     return pWindow;
 }
 
-void BM_BareSegment(benchmark::State& state)
+// Per iteration one bare segment and one ink step, each timed on its own, so that a load that comes and goes
+// falls on both alike; the repaint the step asks for runs between iterations, outside the timing, as the
+// event loop would run it.
+void BM_InkStepBesideBare(benchmark::State& state)
 {
+    auto pWindow = ShownInkWindow();
     QImage canvas(kInkWindow, QImage::Format_ARGB32);
     canvas.fill(QColor(255, 255, 255, 0));
     QPainter painter(&canvas);
     painter.setPen(QPen(QBrush(Qt::black), 30, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    TimeEachSample(state, "bare", [&painter](long iSample) { painter.drawLine(PathPoint(iSample), PathPoint(iSample + 1)); });
+    std::vector<double> vecBare, vecInk;
+    vecBare.reserve(kKeptSamples);
+    vecInk.reserve(kKeptSamples);
+    long iSample = 0;
+    for (auto _ : state) {
+        const QPoint from = PathPoint(iSample);
+        const QPoint to = PathPoint(iSample + 1);
+        auto start = Clock::now();
+        painter.drawLine(from, to);
+        const double dBare = MicrosecondsOf(start);
+        start = Clock::now();
+        pWindow->on_sign(to.x(), to.y(), kMaxPress, 4); // full pressure: width 30
+        const double dInk = MicrosecondsOf(start);
+        state.SetIterationTime((dBare + dInk) / 1e6);
+        if (vecInk.size() < kKeptSamples) {
+            vecBare.push_back(dBare);
+            vecInk.push_back(dInk);
+        }
+        QCoreApplication::processEvents();
+        ++iSample;
+    }
+    RecordSamples(state, "bare", vecBare);
+    RecordSamples(state, "ink", vecInk);
 }
 
-void BM_InkStep(benchmark::State& state)
-{
-    auto pWindow = ShownInkWindow();
-    TimeEachSample(
-        state, "ink",
-        [&pWindow](long iSample) {
-            const QPoint point = PathPoint(iSample + 1);
-            pWindow->on_sign(point.x(), point.y(), kMaxPress, 4); // full pressure: width 30
-        },
-        [](long) { QCoreApplication::processEvents(); }); // the repaint, as the event loop would run it
-}
-
+// For the road to the screen: the ink step together with the paint that shows it.
 void BM_InkStepAndPaint(benchmark::State& state)
 {
     auto pWindow = ShownInkWindow();
-    TimeEachSample(state, "inkpaint", [&pWindow](long iSample) {
-        const QPoint point = PathPoint(iSample + 1);
+    std::vector<double> vecSamples;
+    vecSamples.reserve(kKeptSamples);
+    long iSample = 0;
+    for (auto _ : state) {
+        const QPoint point = PathPoint(++iSample);
+        const auto start = Clock::now();
         pWindow->on_sign(point.x(), point.y(), kMaxPress, 4);
         QCoreApplication::processEvents();
-    });
+        const double dMicroseconds = MicrosecondsOf(start);
+        state.SetIterationTime(dMicroseconds / 1e6);
+        if (vecSamples.size() < kKeptSamples)
+            vecSamples.push_back(dMicroseconds);
+    }
+    RecordSamples(state, "inkpaint", vecSamples);
 }
 
 // A signature on a full-HD window: strokes filling an ink box of about 1200 x 400 on 1920 x 1080, the window
@@ -184,13 +192,13 @@ void BM_SignImageBesideConvert(benchmark::State& state)
     auto encode = [&](const char* pszFormat, std::vector<double>& vecMs) {
         const auto start = Clock::now();
         const QByteArray bytes = manager.GetSignImageData(QString(), QString::fromLatin1(pszFormat));
-        vecMs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        vecMs.push_back(MicrosecondsOf(start));
         bOk = bOk && !bytes.isEmpty();
     };
     auto trim = [&] {
         const auto start = Clock::now();
         const int iExit = QProcess::execute(strConvert, listArgs);
-        vecConvert.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        vecConvert.push_back(MicrosecondsOf(start));
         bOk = bOk && iExit == 0;
     };
     long iRound = 0;
@@ -220,8 +228,7 @@ void BM_SignImageBesideConvert(benchmark::State& state)
     RecordSamples(state, "convert", vecConvert);
 }
 
-BENCHMARK(BM_BareSegment)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_InkStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_InkStepBesideBare)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_InkStepAndPaint)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_SignImageBesideConvert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
