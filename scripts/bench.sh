@@ -5,6 +5,10 @@
 # scripts run are printed at the end as one Markdown table, also kept in <build>/bench-table.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+for name in "$@"; do
+  [ -f "bench/$name.sh" ] || { echo "bench: no benchmark \"$name\" (bench/$name.sh)" >&2; exit 2; }
+done
+
 bash scripts/setup.sh
 build=$(pwd)/${INKVALE_BUILD_DIR:-build-bench}
 # CMake's Release flags are -O3; the figures are of the -O2 build a distribution ships.
@@ -13,10 +17,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DINKVALE_SANITIZE= -DINKVALE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build"
 
-for name in "$@"; do
-  [ -f "bench/$name.sh" ] || { echo "bench: no benchmark \"$name\" (bench/$name.sh)" >&2; exit 2; }
-done
-
 # A private runtime folder, as a user's session has, keeps Qt from warning at every program start.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -24,9 +24,17 @@ export XDG_RUNTIME_DIR=$runtime
 
 rows=$build/bench-rows.tsv
 : >"$rows"
-status=0
+# The table follows the road of a signature: start-up, the device search, the reader, the window, the whole
+# road; any other benchmark comes after them.
+names=(startup enumdevices signdevice signwindow signmanager)
 for script in bench/*.sh; do
   name=$(basename "$script" .sh)
+  [[ " ${names[*]} " == *" $name "* ]] || names+=("$name")
+done
+status=0
+for name in "${names[@]}"; do
+  script=bench/$name.sh
+  [ -f "$script" ] || continue
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
   echo "== $name"
   log=$build/bench-$name.log
@@ -45,15 +53,18 @@ for script in bench/*.sh; do
 done
 
 table=$build/bench-table.md
+cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
+qt=$(pkg-config --modversion Qt5Core 2>/dev/null || echo unknown)
 {
+  echo "Release build (-O2), $(date -u '+%Y-%m-%d %H:%M UTC'); ${cpu:-unknown CPU}, $(nproc) cores;" \
+    "kernel $(uname -r); Qt $qt; load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+  echo
   echo "| Figure | Result | Bare companion | Ratio | Target | Met |"
   echo "|---|---|---|---|---|---|"
   awk -F'\t' '
     NF == 7 { printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7; next }
     { printf "bench: a row without its seven fields: %s\n", $0 > "/dev/stderr" }' "$rows"
 } >"$table"
-echo
-echo "Release build (-O2), $(date -u '+%Y-%m-%d %H:%M UTC'):"
 echo
 cat "$table"
 if [ ! -s "$rows" ]; then
