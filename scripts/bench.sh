@@ -55,9 +55,10 @@ done
 table=$build/bench-table.md
 cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
 qt=$(pkg-config --modversion Qt5Core 2>/dev/null || echo unknown)
+magick=$(convert -version 2>/dev/null | sed -n '1s/^Version: \(ImageMagick [^ ]* [^ ]*\).*/\1/p')
 {
   echo "Release build (-O2), $(date -u '+%Y-%m-%d %H:%M UTC'); ${cpu:-unknown CPU}, $(nproc) cores;" \
-    "kernel $(uname -r); Qt $qt; load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+    "kernel $(uname -r); Qt $qt; ${magick:-no ImageMagick}; load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
   echo
   echo "| Figure | Result | Bare companion | Ratio | Target | Met |"
   echo "|---|---|---|---|---|---|"
