@@ -1,2 +1,1 @@
-inkvale_add_test(tst_commontool SOURCES tst_commontool.cpp LIBS inkvale_common
-                 ENVIRONMENT TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tsan-qt.supp)
+inkvale_add_test(tst_commontool SOURCES tst_commontool.cpp LIBS inkvale_common LABELS threaded)

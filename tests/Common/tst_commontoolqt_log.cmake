@@ -1,1 +1,1 @@
-inkvale_add_test(tst_commontoolqt_log SOURCES tst_commontoolqt_log.cpp LIBS inkvale_common)
+inkvale_add_test(tst_commontoolqt_log SOURCES tst_commontoolqt_log.cpp LIBS inkvale_common LABELS threaded)

@@ -1,1 +1,1 @@
-inkvale_add_test(tst_stringpro_time SOURCES tst_stringpro_time.cpp LIBS inkvale_common)
+inkvale_add_test(tst_stringpro_time SOURCES tst_stringpro_time.cpp LIBS inkvale_common LABELS threaded)
