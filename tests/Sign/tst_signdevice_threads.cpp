@@ -165,6 +165,9 @@ void TestSignDeviceThreads::readErrorMeetsInitAndClose()
     CLogCapture log;
     const std::string strScript = Samples(2) + "error\n";
     for (int i = 0; i < kRounds; ++i) {
+        // A reader the round before left running meets its error in its own time (late on a slow
+        // machine); closing the pad between this round's init and start, it would fail the start.
+        QTRY_VERIFY(!device.isRunning());
         FakeHid::SetScript(strScript);
         QCOMPARE(device.InitDevice(), 0);
         QCOMPARE(device.StartSign(), 0);
