@@ -15,15 +15,15 @@ names=()
 results=()
 failed=0
 
-# run_pass <name> <build folder> <sanitizers> [ctest arguments...]
+# run_pass <name> <build folder> <sanitizers> <build target> [ctest arguments...]
 run_pass() {
-  local name=$1 build=$2 sanitize=$3
-  shift 3
+  local name=$1 build=$2 sanitize=$3 target=$4
+  shift 4
   local start=$SECONDS result=passed
   echo "== test pass ${name} (${build}${sanitize:+, ${sanitize}})"
   if ! cmake -S . -B "$build" -G Ninja -DINKVALE_SANITIZE="$sanitize" >/dev/null; then
     result="failed to configure"
-  elif ! cmake --build "$build"; then
+  elif ! cmake --build "$build" --target "$target"; then
     result="failed to build"
   elif ! (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@"); then
     result="failed"
@@ -35,7 +35,7 @@ run_pass() {
 }
 
 if [ -n "${INKVALE_SANITIZE:-}" ]; then
-  run_pass "$INKVALE_SANITIZE" "${INKVALE_BUILD_DIR:-build}" "$INKVALE_SANITIZE" "$@"
+  run_pass "$INKVALE_SANITIZE" "${INKVALE_BUILD_DIR:-build}" "$INKVALE_SANITIZE" all "$@"
 else
   passes=(${INKVALE_PASSES:-plain asan tsan})
   for pass in "${passes[@]}"; do
@@ -46,9 +46,9 @@ else
   done
   for pass in "${passes[@]}"; do
     case $pass in
-      plain) run_pass plain "${INKVALE_BUILD_DIR:-build}" "" "$@" ;;
-      asan) run_pass asan build-asan "address;undefined" "$@" ;;
-      tsan) run_pass tsan build-tsan thread -L threaded "$@" ;;
+      plain) run_pass plain "${INKVALE_BUILD_DIR:-build}" "" all "$@" ;;
+      asan) run_pass asan build-asan "address;undefined" all "$@" ;;
+      tsan) run_pass tsan build-tsan thread inkvale_threaded_tests -L threaded "$@" ;;
     esac
   done
 fi
