@@ -7,6 +7,8 @@
 #include <ctime>
 #include <thread>
 
+#include <sys/time.h>
+
 #include "stringpro.h"
 
 namespace
@@ -212,9 +214,15 @@ void TestStringProTime::format_uses_local_time_of_its_own_thread()
 void TestStringProTime::current_time_string()
 {
     SetZone("UTC0");
-    const time_t tBefore = std::time(nullptr);
+    // The same clock as the formatter's: time() reads a coarser one that can lag a second behind.
+    const auto seconds = [] {
+        timeval tv{};
+        ::gettimeofday(&tv, nullptr);
+        return tv.tv_sec;
+    };
+    const time_t tBefore = seconds();
     const std::string strNow = CStringPro::GetCurrentTimeString("yyyy-MM-dd hh:mm:ss:zzz");
-    const time_t tAfter = std::time(nullptr);
+    const time_t tAfter = seconds();
 
     QCOMPARE(static_cast<int>(strNow.size()), 23);
     long lParsed = 0;
