@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -22,18 +23,29 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kThroughputSamples = 200000;
 constexpr int kPacedSamples = 1000;
+constexpr int kRepetitions = 5;
 
 CSignDeviceProbe* g_pDevice = nullptr;
 
-double g_dReaderDirect = 0;
-double g_dBareDirect = 0;
-double g_dReaderQueued = 0;
-double g_dBareQueued = 0;
-bool g_bQueuedLossless = true;
-double g_dReaderP99 = 0;
-double g_dBareP99 = 0;
-double g_dReaderIdle = 0;
-double g_dBareIdle = 0;
+// Every repetition's figure, reader and bare side by side; the summary takes their medians.
+struct tagFigures
+{
+    std::vector<double> vecReaderDirect, vecBareDirect;
+    std::vector<double> vecReaderQueued, vecBareQueued;
+    bool bQueuedLossless = true;
+    double dReaderP99 = 0, dBareP99 = 0;
+    std::vector<double> vecReaderIdle, vecBareIdle;
+};
+tagFigures g_figures;
+
+double Median(std::vector<double> vecValues)
+{
+    if (vecValues.empty())
+        return 0;
+    std::sort(vecValues.begin(), vecValues.end());
+    const std::size_t uMiddle = vecValues.size() / 2;
+    return vecValues.size() % 2 ? vecValues[uMiddle] : (vecValues[uMiddle - 1] + vecValues[uMiddle]) / 2;
+}
 
 std::string Samples(int iCount, bool bPaced)
 {
@@ -62,98 +74,110 @@ signals:
     void signal_pen(int iX, int iY, int iPressure, int iAction);
 };
 
+// An idle GUI thread: it sleeps until an event comes (a timer wakes it now and then, should one never come).
 template <typename Done>
-void RunEventLoopUntil(Done done)
+void RunIdleEventLoopUntil(Done done)
 {
+    QTimer wake;
+    wake.start(100);
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-void ReaderDirect(benchmark::State& state)
+// Waits on the GUI thread until the receiver has counted every sample: running the event loop for a
+// queued connection, yielding for a direct one. The producer's end is asked only every few
+// milliseconds, so the waiting side touches nothing the producer uses per sample (asking the fake pad
+// each turn would contend for its lock). Lost samples never arrive: false some time after the end.
+template <typename ProducerDone>
+bool WaitForEverySample(const CCounter& counter, Qt::ConnectionType eType, ProducerDone producerDone)
 {
-    for (auto _ : state) {
-        CCounter counter;
-        QObject::connect(g_pDevice, &CSignDevice::signal_signInfo, &counter, &CCounter::OnPen, Qt::DirectConnection);
-        FakeHid::SetScript(Samples(kThroughputSamples, false));
-        const auto start = Clock::now();
-        g_pDevice->StartSign();
-        while (counter.m_iCount.load() < kThroughputSamples)
+    QElapsedTimer sinceLook;
+    QElapsedTimer sinceDone;
+    sinceLook.start();
+    while (counter.m_iCount.load(std::memory_order_relaxed) < kThroughputSamples) {
+        if (eType == Qt::QueuedConnection)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        else
             QThread::yieldCurrentThread();
-        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        g_pDevice->StopSign();
-        QObject::disconnect(g_pDevice, nullptr, &counter, nullptr);
-        g_dReaderDirect = kThroughputSamples / dSeconds;
-        state.SetIterationTime(dSeconds);
+        if (sinceLook.elapsed() < 5)
+            continue;
+        sinceLook.restart();
+        if (!sinceDone.isValid() && producerDone())
+            sinceDone.start();
+        if (sinceDone.isValid() && sinceDone.elapsed() > 2000)
+            return false;
     }
-    state.counters["samples_per_s"] = g_dReaderDirect;
+    return true;
 }
 
-void BareDirect(benchmark::State& state)
+// Samples per second from the reader's start to the receiver's last slot, through eType; 0 if any was lost.
+double ReaderThroughput(Qt::ConnectionType eType)
 {
-    for (auto _ : state) {
-        CBareEmitter emitter;
-        CCounter counter;
-        QObject::connect(&emitter, &CBareEmitter::signal_pen, &counter, &CCounter::OnPen, Qt::DirectConnection);
-        const auto start = Clock::now();
+    CCounter counter;
+    QObject::connect(g_pDevice, &CSignDevice::signal_signInfo, &counter, &CCounter::OnPen, eType);
+    FakeHid::SetScript(Samples(kThroughputSamples, false));
+    const auto start = Clock::now();
+    g_pDevice->StartSign();
+    const bool bAll = WaitForEverySample(counter, eType, [] { return FakeHid::ScriptDone(); });
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    g_pDevice->StopSign();
+    QCoreApplication::processEvents();
+    QObject::disconnect(g_pDevice, nullptr, &counter, nullptr);
+    return bAll ? kThroughputSamples / dSeconds : 0;
+}
+
+// The same hop bare: a thread of its own emits four ints back to back to the same receiver.
+double BareThroughput(Qt::ConnectionType eType)
+{
+    CBareEmitter emitter;
+    CCounter counter;
+    QObject::connect(&emitter, &CBareEmitter::signal_pen, &counter, &CCounter::OnPen, eType);
+    std::atomic<bool> bDone{false};
+    QThread* pThread = QThread::create([&] {
         for (int i = 0; i < kThroughputSamples; ++i)
             emit emitter.signal_pen(i, i, i, 4);
-        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        g_dBareDirect = kThroughputSamples / dSeconds;
-        state.SetIterationTime(dSeconds);
-    }
-    state.counters["samples_per_s"] = g_dBareDirect;
+        bDone = true;
+    });
+    const auto start = Clock::now();
+    pThread->start();
+    const bool bAll = WaitForEverySample(counter, eType, [&] { return bDone.load(); });
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    pThread->wait();
+    delete pThread;
+    QCoreApplication::processEvents();
+    return bAll ? kThroughputSamples / dSeconds : 0;
 }
 
-void ReaderQueued(benchmark::State& state)
+// One repetition: reader and bare back to back, in turns first, so drift on a busy machine falls on both.
+void Throughput(benchmark::State& state, Qt::ConnectionType eType, std::vector<double>& vecReader, std::vector<double>& vecBare)
 {
     for (auto _ : state) {
-        CCounter counter;
-        QObject::connect(g_pDevice, &CSignDevice::signal_signInfo, &counter, &CCounter::OnPen, Qt::QueuedConnection);
-        FakeHid::SetScript(Samples(kThroughputSamples, false));
-        const auto start = Clock::now();
-        g_pDevice->StartSign();
-        // Lost samples would never arrive: give up some time after the last was read.
-        QElapsedTimer sinceDone;
-        RunEventLoopUntil([&] {
-            if (counter.m_iCount.load() >= kThroughputSamples)
-                return true;
-            if (!FakeHid::ScriptDone())
-                return false;
-            if (!sinceDone.isValid())
-                sinceDone.start();
-            return sinceDone.elapsed() > 2000;
-        });
-        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        g_pDevice->StopSign();
-        QCoreApplication::processEvents();
-        g_bQueuedLossless = g_bQueuedLossless && counter.m_iCount.load() == kThroughputSamples;
-        QObject::disconnect(g_pDevice, nullptr, &counter, nullptr);
-        g_dReaderQueued = kThroughputSamples / dSeconds;
-        state.SetIterationTime(dSeconds);
+        const bool bReaderFirst = vecReader.size() % 2 == 0;
+        double dReader = 0;
+        double dBare = 0;
+        if (bReaderFirst)
+            dReader = ReaderThroughput(eType);
+        dBare = BareThroughput(eType);
+        if (!bReaderFirst)
+            dReader = ReaderThroughput(eType);
+        if (eType == Qt::QueuedConnection)
+            g_figures.bQueuedLossless = g_figures.bQueuedLossless && dReader > 0 && dBare > 0;
+        vecReader.push_back(dReader);
+        vecBare.push_back(dBare);
+        state.SetIterationTime(kThroughputSamples / std::max(dReader, 1.0));
+        state.counters["reader_per_s"] = dReader;
+        state.counters["bare_per_s"] = dBare;
     }
-    state.counters["samples_per_s"] = g_dReaderQueued;
 }
 
-void BareQueued(benchmark::State& state)
+void DirectThroughput(benchmark::State& state)
 {
-    for (auto _ : state) {
-        CBareEmitter emitter;
-        CCounter counter;
-        QObject::connect(&emitter, &CBareEmitter::signal_pen, &counter, &CCounter::OnPen, Qt::QueuedConnection);
-        QThread* pThread = QThread::create([&] {
-            for (int i = 0; i < kThroughputSamples; ++i)
-                emit emitter.signal_pen(i, i, i, 4);
-        });
-        const auto start = Clock::now();
-        pThread->start();
-        RunEventLoopUntil([&] { return counter.m_iCount.load() >= kThroughputSamples; });
-        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        pThread->wait();
-        delete pThread;
-        g_dBareQueued = kThroughputSamples / dSeconds;
-        state.SetIterationTime(dSeconds);
-    }
-    state.counters["samples_per_s"] = g_dBareQueued;
+    Throughput(state, Qt::DirectConnection, g_figures.vecReaderDirect, g_figures.vecBareDirect);
+}
+
+void QueuedThroughput(benchmark::State& state)
+{
+    Throughput(state, Qt::QueuedConnection, g_figures.vecReaderQueued, g_figures.vecBareQueued);
 }
 
 // Read times by sample number, taken by the per-sample callback right after the read.
@@ -195,14 +219,13 @@ void ReaderDelay(benchmark::State& state)
         g_pDevice->SetCallback(&NoteRead);
         FakeHid::SetScript(Samples(kPacedSamples, true));
         g_pDevice->StartSign();
-        // An idle GUI thread: it waits for events instead of polling.
-        RunEventLoopUntil([&] { return receiver.m_iCount.load() >= kPacedSamples; });
+        RunIdleEventLoopUntil([&] { return receiver.m_iCount.load() >= kPacedSamples; });
         g_pDevice->StopSign();
         g_pDevice->SetCallback(nullptr);
         QObject::disconnect(g_pDevice, nullptr, &receiver, nullptr);
-        g_dReaderP99 = P99(g_vecDelay);
+        g_figures.dReaderP99 = P99(g_vecDelay);
     }
-    state.counters["p99_us"] = g_dReaderP99;
+    state.counters["p99_us"] = g_figures.dReaderP99;
 }
 
 void BareDelay(benchmark::State& state)
@@ -220,12 +243,12 @@ void BareDelay(benchmark::State& state)
             }
         });
         pThread->start();
-        RunEventLoopUntil([&] { return receiver.m_iCount.load() >= kPacedSamples; });
+        RunIdleEventLoopUntil([&] { return receiver.m_iCount.load() >= kPacedSamples; });
         pThread->wait();
         delete pThread;
-        g_dBareP99 = P99(g_vecDelay);
+        g_figures.dBareP99 = P99(g_vecDelay);
     }
-    state.counters["p99_us"] = g_dBareP99;
+    state.counters["p99_us"] = g_figures.dBareP99;
 }
 
 double ProcessCpuSeconds()
@@ -245,42 +268,105 @@ double CoreShare(double dSeconds)
     return (ProcessCpuSeconds() - dCpuStart) / dWall * 100.0;
 }
 
-void ReaderIdle(benchmark::State& state)
+double ReaderIdleShare()
 {
-    for (auto _ : state) {
-        FakeHid::SetScript(std::string());
-        g_pDevice->StartSign();
-        QThread::msleep(100);
-        g_dReaderIdle = CoreShare(3.0);
-        g_pDevice->StopSign();
-    }
-    state.counters["core_percent"] = g_dReaderIdle;
+    FakeHid::SetScript(std::string());
+    g_pDevice->StartSign();
+    QThread::msleep(100);
+    const double dShare = CoreShare(1.0);
+    g_pDevice->StopSign();
+    return dShare;
 }
 
-void BareIdle(benchmark::State& state)
+double BareIdleShare()
 {
-    for (auto _ : state) {
-        std::atomic<bool> bRun{true};
-        std::atomic<int> iPolls{0};
-        QThread* pThread = QThread::create([&] {
-            while (bRun.load()) {
-                iPolls.fetch_add(1, std::memory_order_relaxed);
-                QThread::msleep(1);
-            }
-        });
-        pThread->start();
-        QThread::msleep(100);
-        g_dBareIdle = CoreShare(3.0);
-        bRun = false;
-        pThread->wait();
-        delete pThread;
-    }
-    state.counters["core_percent"] = g_dBareIdle;
+    std::atomic<bool> bRun{true};
+    QThread* pThread = QThread::create([&] {
+        while (bRun.load())
+            QThread::msleep(1);
+    });
+    pThread->start();
+    QThread::msleep(100);
+    const double dShare = CoreShare(1.0);
+    bRun = false;
+    pThread->wait();
+    delete pThread;
+    return dShare;
 }
 
-const char* Met(bool bMet)
+void IdleShare(benchmark::State& state)
 {
-    return bMet ? "met" : "NOT met";
+    for (auto _ : state) {
+        const bool bReaderFirst = g_figures.vecReaderIdle.size() % 2 == 0;
+        double dReader = 0;
+        if (bReaderFirst)
+            dReader = ReaderIdleShare();
+        const double dBare = BareIdleShare();
+        if (!bReaderFirst)
+            dReader = ReaderIdleShare();
+        g_figures.vecReaderIdle.push_back(dReader);
+        g_figures.vecBareIdle.push_back(dBare);
+        state.counters["reader_core_percent"] = dReader;
+        state.counters["bare_core_percent"] = dBare;
+    }
+}
+
+// A rate as a short text: "3.41M", "182k".
+std::string Rate(double dPerSecond)
+{
+    char szText[32];
+    if (dPerSecond >= 1e6)
+        std::snprintf(szText, sizeof szText, "%.2fM", dPerSecond / 1e6);
+    else
+        std::snprintf(szText, sizeof szText, "%.0fk", dPerSecond / 1e3);
+    return szText;
+}
+
+// One line of the benchmark table, tab-separated after the word "row".
+void Row(const std::string& strFigure, const std::string& strResult, const std::string& strBare, double dRatio,
+         const std::string& strTarget, bool bMet)
+{
+    std::printf("row\t%s\t%s\t%s\t%.2f\t%s\t%s\n", strFigure.c_str(), strResult.c_str(), strBare.c_str(),
+                dRatio, strTarget.c_str(), bMet ? "met" : "NOT met");
+}
+
+double Ratio(double dValue, double dBare)
+{
+    return dBare > 0 ? dValue / dBare : 0;
+}
+
+std::string Format(const char* szFormat, double dValue)
+{
+    char szText[64];
+    std::snprintf(szText, sizeof szText, szFormat, dValue);
+    return szText;
+}
+
+void PrintRows()
+{
+    const tagFigures& f = g_figures;
+    const auto reps = [](const std::vector<double>& vec) { return " (median of " + std::to_string(vec.size()) + ")"; };
+    const double dReaderDirect = Median(f.vecReaderDirect);
+    const double dBareDirect = Median(f.vecBareDirect);
+    Row("reader alone: read, map, classify, emit to a direct receiver" + reps(f.vecReaderDirect), Rate(dReaderDirect) + " samples/s",
+        "bare direct emission " + Rate(dBareDirect) + "/s", Ratio(dReaderDirect, dBareDirect), ">= 2,000,000 samples/s",
+        dReaderDirect >= 2000000);
+    // A repetition that lost a sample counts 0, so losses also pull the median down.
+    const double dReaderQueued = Median(f.vecReaderQueued);
+    const double dBareQueued = Median(f.vecBareQueued);
+    const double dQueuedRatio = Ratio(dReaderQueued, dBareQueued);
+    Row("end to end, queued to a slot on the GUI thread" + reps(f.vecReaderQueued),
+        Rate(dReaderQueued) + " samples/s" + (f.bQueuedLossless ? ", none lost" : ", SAMPLES LOST"),
+        "bare queued four ints " + Rate(dBareQueued) + "/s", dQueuedRatio, "ratio >= 0.80, none lost",
+        f.bQueuedLossless && dQueuedRatio >= 0.8);
+    Row("read to GUI slot delay, paced like a pad (p99 of " + std::to_string(kPacedSamples) + " samples)",
+        Format("%.1f us", f.dReaderP99), "bare queued hop " + Format("%.1f us", f.dBareP99),
+        Ratio(f.dReaderP99, f.dBareP99), "p99 <= 100 us", f.dReaderP99 > 0 && f.dReaderP99 <= 100);
+    const double dReaderIdle = Median(f.vecReaderIdle);
+    const double dBareIdle = Median(f.vecBareIdle);
+    Row("idle open pad, 1 ms sleeps" + reps(f.vecReaderIdle),
+        Format("%.2f%% of a core", dReaderIdle), "bare 1 ms poll " + Format("%.2f%%", dBareIdle),
+        Ratio(dReaderIdle, dBareIdle), "< 2% of a core", dReaderIdle < 2.0);
 }
 
 } // namespace
@@ -298,29 +384,19 @@ int main(int argc, char** argv)
     }
     g_pDevice = &device;
 
-    benchmark::RegisterBenchmark("reader_direct", ReaderDirect)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
-    benchmark::RegisterBenchmark("bare_direct_emit", BareDirect)->UseManualTime()->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("reader_queued", ReaderQueued)->UseManualTime()->Iterations(1)->Repetitions(3);
-    benchmark::RegisterBenchmark("bare_queued_4ints", BareQueued)->UseManualTime()->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("throughput_direct_reader_and_bare", DirectThroughput)
+        ->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("throughput_queued_reader_and_bare", QueuedThroughput)
+        ->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
     benchmark::RegisterBenchmark("reader_delay_paced", ReaderDelay)->Iterations(1);
     benchmark::RegisterBenchmark("bare_queued_delay_paced", BareDelay)->Iterations(1);
-    benchmark::RegisterBenchmark("reader_idle_open_pad", ReaderIdle)->Iterations(1);
-    benchmark::RegisterBenchmark("bare_1ms_poll", BareIdle)->Iterations(1);
+    benchmark::RegisterBenchmark("idle_reader_and_bare_1ms_poll", IdleShare)->Iterations(1)->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     device.CloseDevice();
 
-    // The last repetition's figures.
-    std::printf("signdevice: reader alone %.0f samples/s, bare direct emission %.0f/s, ratio %.3f (target >= 2,000,000/s: %s)\n",
-                g_dReaderDirect, g_dBareDirect, g_dReaderDirect / g_dBareDirect, Met(g_dReaderDirect >= 2000000));
-    std::printf("signdevice: end to end queued %.0f samples/s%s, bare queued four ints %.0f/s, ratio %.2f (target >= 0.80: %s)\n",
-                g_dReaderQueued, g_bQueuedLossless ? ", none lost" : ", SAMPLES LOST", g_dBareQueued,
-                g_dReaderQueued / g_dBareQueued, Met(g_bQueuedLossless && g_dReaderQueued >= 0.8 * g_dBareQueued));
-    std::printf("signdevice: read to GUI slot p99 %.1f us, bare queued hop p99 %.1f us, ratio %.2f (target <= 100 us: %s)\n",
-                g_dReaderP99, g_dBareP99, g_dReaderP99 / g_dBareP99, Met(g_dReaderP99 <= 100));
-    std::printf("signdevice: idle open pad %.2f%% of a core, bare 1 ms poll %.2f%%, ratio %.2f (target < 2%%: %s)\n",
-                g_dReaderIdle, g_dBareIdle, g_dReaderIdle / g_dBareIdle, Met(g_dReaderIdle < 2.0));
+    PrintRows();
     return 0;
 }
 
