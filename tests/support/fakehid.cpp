@@ -112,6 +112,7 @@ struct tagState
     bool bInit = false; // a successful hid_init since the last hid_exit
     int aiCalls[FunctionCount] = {};
     std::vector<tagCall> vecLog;
+    size_t uReadLogLimit = kLogLimitForReads;
     unsigned long long ullLogGeneration = 0; // Reset() starts a new log under a blocked read
     const wchar_t* szGlobalError = L"Success";
     // Handles are never freed, so a stale pointer from the code under test still names a closed
@@ -405,7 +406,7 @@ tagCall* Count(tagState& state, EFunction eFunction, const void* pHandle = nullp
 {
     ++state.aiCalls[eFunction];
     const bool bRead = eFunction == ReadCall || eFunction == ReadTimeoutCall || eFunction == ErrorCall;
-    if (bRead && state.vecLog.size() >= kLogLimitForReads)
+    if (bRead && state.vecLog.size() >= state.uReadLogLimit)
         return nullptr;
     state.vecLog.emplace_back();
     tagCall& call = state.vecLog.back();
@@ -546,6 +547,7 @@ void Reset()
     state.bInit = false;
     std::fill(std::begin(state.aiCalls), std::end(state.aiCalls), 0);
     state.vecLog.clear();
+    state.uReadLogLimit = kLogLimitForReads;
     ++state.ullLogGeneration;
     state.szGlobalError = L"Success";
     for (auto& pHandle : state.vecHandles)
@@ -638,6 +640,13 @@ bool WriteCounters(const std::string& strPath, bool bAgainAfterEachCall)
     if (bAgainAfterEachCall)
         state.strCountersPath = strPath;
     return ::WriteCounters(state, strPath);
+}
+
+void SetReadLogLimit(size_t uEntries)
+{
+    tagState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.uReadLogLimit = uEntries;
 }
 
 void SetInitResult(int iResult)

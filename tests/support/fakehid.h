@@ -63,6 +63,9 @@ int MisuseCount();                                       // calls on a handle th
 // longer logged, so a benchmark reading back to back cannot exhaust memory (nor allocate per read);
 // other calls always are.
 std::vector<Call> CallLog();
+// Reads and hid_error are logged only while the log is shorter than this (250,000 until Reset()): 0 keeps
+// a long run's memory flat from its first read on.
+void SetReadLogLimit(std::size_t uEntries);
 int FirstCall(const char* szFunction);                   // index in CallLog() of its first call, -1 if none
 int LastCall(const char* szFunction);                    // index of its last call, -1 if none
 

@@ -158,6 +158,7 @@ private slots:
     void log_holds_the_arguments();
     void log_finds_first_and_last_calls();
     void log_past_its_limit_still_orders_the_other_calls();
+    void read_log_limit_drops_only_reads();
     void script_file_loads();
     void followed_file_gives_appended_lines_data();
     void followed_file_gives_appended_lines();
@@ -495,6 +496,28 @@ void tst_FakeHid::log_past_its_limit_still_orders_the_other_calls()
     QCOMPARE(FakeHid::LastCall("hid_read"), 3);
     QCOMPARE(FakeHid::CallLog()[3].uLength, sizeof buf);
     hid_close(pDev);
+}
+
+void tst_FakeHid::read_log_limit_drops_only_reads()
+{
+    FakeHid::SetReadLogLimit(3);
+    hid_device* pDev = OpenPad();
+    unsigned char buf[8];
+    hid_read(pDev, buf, sizeof buf);
+    hid_read(pDev, buf, sizeof buf);
+    hid_error(pDev);
+    hid_close(pDev);
+    QCOMPARE(LoggedFunctions(), QStringLiteral("hid_init hid_open hid_set_nonblocking hid_close"));
+    QCOMPARE(FakeHid::CallCount("hid_read"), 2);
+    QCOMPARE(FakeHid::CallCount("hid_error"), 1);
+
+    // Reset() brings the usual limit back.
+    FakeHid::Reset();
+    pDev = OpenPad();
+    hid_read(pDev, buf, sizeof buf);
+    QCOMPARE(LoggedFunctions(), QStringLiteral("hid_init hid_open hid_set_nonblocking hid_read"));
+    hid_close(pDev);
+    hid_exit();
 }
 
 void tst_FakeHid::blocking_read_waits_until_something_ends_it_data()
