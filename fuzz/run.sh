@@ -2,11 +2,12 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in a
 # build folder of their own and runs each for a number of executions.
 #
-#   fuzz/run.sh [--runs N] [--build DIR] [--smoke | --build-only] [TARGET...] [-- LIBFUZZER-OPTIONS...]
+#   fuzz/run.sh [--runs N] [--jobs J] [--build DIR] [--smoke | --build-only] [TARGET...] [-- LIBFUZZER-OPTIONS...]
 #
 # TARGET: padreport inputdevices json unitnumber buttons splitreplace timestamp codepage (default: all).
 # --runs N   executions per target (default 1000000); --smoke: 5000 each with a fixed seed, the
 #            pass the test command runs. --build DIR: the build folder (default build-fuzz).
+# --jobs J   J workers per target at once, splitting the executions (default 1).
 # --build-only: configure and build, run nothing (the ordinary build does this for fuzz_smoke).
 # New inputs go to DIR/corpus/TARGET (the seeds in fuzz/corpus/TARGET are only read), findings to
 # DIR/findings/TARGET-*. Exits non-zero when a target finds something.
@@ -15,6 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 runs=1000000
 smoke=0
+jobs=1
 build_only=0
 targets=()
 extra=()
@@ -22,6 +24,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --smoke) smoke=1; runs=5000; shift ;;
     --build-only) build_only=1; shift ;;
     --) shift; extra=("$@"); break ;;
@@ -42,7 +45,7 @@ fi
 cmake --build "$build" --target inkvale_fuzzers
 [ $build_only -eq 0 ] || exit 0
 
-options=(-runs="$runs" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1)
+options=(-timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1)
 [ $smoke -eq 1 ] && options+=(-seed=1)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$build/runtime
@@ -56,22 +59,26 @@ for t in "${targets[@]}"; do
   # The smoke pass starts from the seeds alone, so each run does the same work.
   [ $smoke -eq 1 ] && rm -rf "$work"
   mkdir -p "$work"
-  log=$build/findings/$t.log
-  # Qt is built without frame pointers: only the slow unwinder reaches the Qt call that the leak list
-  # names for the targets that parse JSON.
-  case $t in
-    json | buttons) unwind=fast_unwind_on_malloc=0 ;;
-    *) unwind= ;;
-  esac
-  if ASAN_OPTIONS=$unwind "$build/fuzz/fuzz_$t" "${options[@]}" "${extra[@]}" -artifact_prefix="$build/findings/$t-" \
-       "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
-    result=ok
-  else
-    result="FOUND (see $log)"
-    failed+=("$t")
-    tail -n 40 "$log" >&2
-  fi
-  done_runs=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -n 1)
+  # Workers share the corpus folder (libFuzzer reloads it, so each picks up what the others found)
+  # and split the executions; each writes a log of its own.
+  logs=()
+  pids=()
+  for ((j = 1; j <= jobs; j++)); do
+    if [ "$jobs" -eq 1 ]; then log=$build/findings/$t.log; else log=$build/findings/$t.$j.log; fi
+    logs+=("$log")
+    "$build/fuzz/fuzz_$t" "${options[@]}" -runs=$(((runs + jobs - 1) / jobs)) "${extra[@]}" \
+      -artifact_prefix="$build/findings/$t-" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1 &
+    pids+=($!)
+  done
+  result=ok
+  for j in "${!pids[@]}"; do
+    if ! wait "${pids[$j]}"; then
+      result="FOUND (see ${logs[$j]})"
+      tail -n 40 "${logs[$j]}" >&2
+    fi
+  done
+  [ "$result" = ok ] || failed+=("$t")
+  done_runs=$(cat "${logs[@]}" | sed -n 's/^stat::number_of_executed_units: //p' | awk '{ n += $1 } END { print n }')
   printf '%-14s %12s runs  %s\n' "$t" "${done_runs:-?}" "$result"
 done
 [ ${#failed[@]} -eq 0 ]
