@@ -2,12 +2,14 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in a
 # build folder of their own and runs each for a number of executions.
 #
-#   fuzz/run.sh [--runs N] [--jobs J] [--build DIR] [--smoke | --build-only] [TARGET...] [-- LIBFUZZER-OPTIONS...]
+#   fuzz/run.sh [--runs N] [--jobs J] [--round R] [--build DIR] [--smoke | --build-only] [TARGET...] [-- LIBFUZZER-OPTIONS...]
 #
 # TARGET: padreport inputdevices json unitnumber buttons splitreplace timestamp codepage (default: all).
 # --runs N   executions per target (default 1000000); --smoke: 5000 each with a fixed seed, the
 #            pass the test command runs. --build DIR: the build folder (default build-fuzz).
 # --jobs J   J workers per target at once, splitting the executions (default 1).
+# --round R  at most R executions per process, a worker starting a fresh one for each round (Qt's
+#            JSON parser loses memory on repeated keys, so the JSON targets' processes grow).
 # --build-only: configure and build, run nothing (the ordinary build does this for fuzz_smoke).
 # New inputs go to DIR/corpus/TARGET (the seeds in fuzz/corpus/TARGET are only read), findings to
 # DIR/findings/TARGET-*. Exits non-zero when a target finds something.
@@ -17,6 +19,7 @@ build=$root/build-fuzz
 runs=1000000
 smoke=0
 jobs=1
+round=0
 build_only=0
 targets=()
 extra=()
@@ -25,6 +28,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --round) round=$2; shift 2 ;;
     --smoke) smoke=1; runs=5000; shift ;;
     --build-only) build_only=1; shift ;;
     --) shift; extra=("$@"); break ;;
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
 done
 all=(padreport inputdevices json unitnumber buttons splitreplace timestamp codepage)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+[ "$round" -gt 0 ] || round=$runs
 
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -60,14 +65,23 @@ for t in "${targets[@]}"; do
   [ $smoke -eq 1 ] && rm -rf "$work"
   mkdir -p "$work"
   # Workers share the corpus folder (libFuzzer reloads it, so each picks up what the others found)
-  # and split the executions; each writes a log of its own.
+  # and split the executions; each writes a log of its own and runs its share in rounds of at most
+  # --round executions, each round a fresh process.
   logs=()
   pids=()
   for ((j = 1; j <= jobs; j++)); do
     if [ "$jobs" -eq 1 ]; then log=$build/findings/$t.log; else log=$build/findings/$t.$j.log; fi
     logs+=("$log")
-    "$build/fuzz/fuzz_$t" "${options[@]}" -runs=$(((runs + jobs - 1) / jobs)) "${extra[@]}" \
-      -artifact_prefix="$build/findings/$t-" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1 &
+    : >"$log"
+    (
+      left=$(((runs + jobs - 1) / jobs))
+      while [ "$left" -gt 0 ]; do
+        now=$((left < round ? left : round))
+        "$build/fuzz/fuzz_$t" "${options[@]}" -runs=$now "${extra[@]}" \
+          -artifact_prefix="$build/findings/$t-" "$work" "$root/fuzz/corpus/$t" >>"$log" 2>&1 || exit 1
+        left=$((left - now))
+      done
+    ) &
     pids+=($!)
   done
   result=ok
