@@ -70,44 +70,76 @@ bool TakeKeyValue(const std::string& strText, const char* szKey, std::string& st
     return true;
 }
 
-// A by-path link belongs to a device when the parts of its name occur in the device's sysfs path.
-// Returns the link's last name part through strLastPart.
-bool ByPathMatches(const std::string& strLink, const std::string& strSysfs, std::string& strLastPart)
+// One /dev link with what matching it against a device needs, worked out once per list: every
+// device is matched against every link, and the case-blind searches would otherwise upper-case
+// each link anew for each device.
+struct tagLinkEntry {
+    const std::string* pLink = nullptr;
+    std::string strUpper;
+    // A by-path link whose name has the parts a device is matched on (upper-case), and its last part.
+    bool bByPath = false;
+    std::string strBus, strSlot, strInterface, strPort;
+    std::string strLastPart;
+};
+
+void ParseByPath(tagLinkEntry& entry)
 {
     std::vector<std::string> vecHalves;
-    if (CStringPro::SplitString(strLink, "by-path/", vecHalves, false) != 2)
-        return false;
+    if (entry.pLink->find("by-path/") == std::string::npos
+        || CStringPro::SplitString(*entry.pLink, "by-path/", vecHalves, false) != 2)
+        return;
     std::vector<std::string> vecParts;
     const int iCount = CStringPro::SplitString(vecHalves[1], "-", vecParts, false);
     if (iCount < 5)
-        return false;
+        return;
     std::string strPort = vecParts[iCount - 3];
     const size_t nColon = strPort.find(':');
     if (nColon != std::string::npos)
         strPort = strPort.substr(nColon + 1);
-    if (!CStringPro::Contains(strSysfs, vecParts[0], true) || !CStringPro::Contains(strSysfs, vecParts[iCount - 5], true)
-        || !CStringPro::Contains(strSysfs, vecParts[iCount - 4], true) || !CStringPro::Contains(strSysfs, strPort, true))
-        return false;
-    // Of several interfaces only the first ("index0") stands for the device.
-    strLastPart = vecParts[iCount - 1];
-    return CStringPro::Contains(strLastPart, "index0", false) || !CStringPro::Contains(strLastPart, "index", false);
+    entry.bByPath = true;
+    entry.strBus = CStringPro::ToUpper(vecParts[0]);
+    entry.strSlot = CStringPro::ToUpper(vecParts[iCount - 5]);
+    entry.strInterface = CStringPro::ToUpper(vecParts[iCount - 4]);
+    entry.strPort = CStringPro::ToUpper(strPort);
+    entry.strLastPart = vecParts[iCount - 1];
 }
 
-void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<std::string>& vecLinks,
+std::vector<tagLinkEntry> IndexLinks(const std::vector<std::string>& vecLinks)
+{
+    std::vector<tagLinkEntry> vecEntries(vecLinks.size());
+    for (size_t i = 0; i < vecLinks.size(); ++i) {
+        vecEntries[i].pLink = &vecLinks[i];
+        vecEntries[i].strUpper = CStringPro::ToUpper(vecLinks[i]);
+        ParseByPath(vecEntries[i]);
+    }
+    return vecEntries;
+}
+
+// A by-path link belongs to a device when the parts of its name occur in the device's sysfs path
+// (strSysfsUpper, upper-case). Of several interfaces only the first ("index0") stands for the device.
+bool ByPathMatches(const tagLinkEntry& entry, const std::string& strSysfsUpper)
+{
+    const auto occurs = [&strSysfsUpper](const std::string& strPart) {
+        return strSysfsUpper.find(strPart) != std::string::npos;
+    };
+    if (!entry.bByPath || !occurs(entry.strBus) || !occurs(entry.strSlot) || !occurs(entry.strInterface)
+        || !occurs(entry.strPort))
+        return false;
+    return CStringPro::Contains(entry.strLastPart, "index0", false) || !CStringPro::Contains(entry.strLastPart, "index", false);
+}
+
+void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<tagLinkEntry>& vecLinks,
                   const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint)
 {
-    const std::string* pByPath = nullptr;
-    for (const std::string& strLink : vecLinks) {
-        std::string strLastPart;
-        if (ByPathMatches(strLink, info.strSysfsPath, strLastPart)) {
-            pByPath = &strLink;
-            if (CStringPro::Contains(strLastPart, "index0", false))
-                info.strVersion = strLastPart;
-            break;
-        }
-    }
-    if (!pByPath)
+    const std::string strSysfsUpper = CStringPro::ToUpper(info.strSysfsPath);
+    const auto itByPath = std::find_if(vecLinks.begin(), vecLinks.end(), [&strSysfsUpper](const tagLinkEntry& entry) {
+        return ByPathMatches(entry, strSysfsUpper);
+    });
+    if (itByPath == vecLinks.end())
         return;
+    const std::string* pByPath = itByPath->pLink;
+    if (CStringPro::Contains(itByPath->strLastPart, "index0", false))
+        info.strVersion = itByPath->strLastPart;
 
     std::vector<std::string> vecComponents;
     if (CStringPro::SplitString(*pByPath, "/", vecComponents, false) >= 2)
@@ -116,9 +148,9 @@ void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<std::string>& vec
     std::vector<std::string> vecNameParts;
     if (CStringPro::SplitString(info.strDeviceName, ":", vecNameParts, false) == 0)
         return;
-    const std::string strKey = CStringPro::ReplaceFromString(vecNameParts[0], " ", "_", 4, 0);
-    const bool bHasById = std::any_of(vecLinks.begin(), vecLinks.end(), [&strKey](const std::string& strLink) {
-        return CStringPro::Contains(strLink, "by-id", true) && CStringPro::Contains(strLink, strKey, true);
+    const std::string strKeyUpper = CStringPro::ToUpper(CStringPro::ReplaceFromString(vecNameParts[0], " ", "_", 4, 0));
+    const bool bHasById = std::any_of(vecLinks.begin(), vecLinks.end(), [&strKeyUpper](const tagLinkEntry& entry) {
+        return entry.strUpper.find("BY-ID") != std::string::npos && entry.strUpper.find(strKeyUpper) != std::string::npos;
     });
     if (!bHasById)
         return;
@@ -135,7 +167,7 @@ void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<std::string>& vec
 }
 
 // False for a block without a line (one made of line feeds only): it gives no record.
-bool ParseBlock(const std::string& strBlock, const std::vector<std::string>& vecLinks,
+bool ParseBlock(const std::string& strBlock, const std::vector<tagLinkEntry>& vecLinks,
                 const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint,
                 tagCommonDeviceInfo& info)
 {
@@ -188,9 +220,10 @@ void ParseBlocks(const std::vector<std::string>& vecBlocks, const std::vector<st
                  const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint,
                  std::vector<tagCommonDeviceInfo>& vecOut)
 {
+    const std::vector<tagLinkEntry> vecIndex = IndexLinks(vecLinks);
     for (const std::string& strBlock : vecBlocks) {
         tagCommonDeviceInfo info;
-        if (ParseBlock(strBlock, vecLinks, fnReadLink, fnPrint, info))
+        if (ParseBlock(strBlock, vecIndex, fnReadLink, fnPrint, info))
             vecOut.push_back(std::move(info));
     }
 }
@@ -253,12 +286,14 @@ bool ReadUsbFolder(const std::string& strFolder, tagCommonDeviceInfo& info)
     for (const std::string& strFile : vecFiles) {
         std::string* pField = nullptr;
         bool bName = false;
-        if (CStringPro::Contains(strFile, "idVendor", true))
+        // Case-blind, with the name upper-cased once for all five tests.
+        const std::string strUpper = CStringPro::ToUpper(strFile);
+        const auto names = [&strUpper](const char* szUpperPart) { return strUpper.find(szUpperPart) != std::string::npos; };
+        if (names("IDVENDOR"))
             pField = &info.strVID;
-        else if (CStringPro::Contains(strFile, "idProduct", true))
+        else if (names("IDPRODUCT"))
             pField = &info.strPID;
-        else if (CStringPro::Contains(strFile, "serial", true) || CStringPro::Contains(strFile, "product", true)
-                 || CStringPro::Contains(strFile, "manufacturer", true)) {
+        else if (names("SERIAL") || names("PRODUCT") || names("MANUFACTURER")) {
             pField = &info.strDeviceName;
             bName = true;
         }
