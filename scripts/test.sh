@@ -3,7 +3,7 @@
 #   plain  every test                                                  (INKVALE_BUILD_DIR, else build)
 #   asan   every test under AddressSanitizer and UndefinedBehaviorSanitizer              (build-asan)
 #   tsan   the tests labelled "threaded" under ThreadSanitizer                           (build-tsan)
-# INKVALE_PASSES picks the passes (default "plain tsan"; "plain asan tsan" runs all three).
+# INKVALE_PASSES picks the passes (default all three; "plain" alone is the quick run).
 # INKVALE_SANITIZE ("address;undefined" or "thread") instead runs one pass of every test with those
 # sanitizers in INKVALE_BUILD_DIR.
 # Arguments go to ctest in every pass. Each pass runs even when an earlier one failed; the script fails
@@ -38,7 +38,7 @@ run_pass() {
 if [ -n "${INKVALE_SANITIZE:-}" ]; then
   run_pass "$INKVALE_SANITIZE" "${INKVALE_BUILD_DIR:-build}" "$INKVALE_SANITIZE" all "$@"
 else
-  passes=(${INKVALE_PASSES:-plain tsan})
+  passes=(${INKVALE_PASSES:-plain asan tsan})
   for pass in "${passes[@]}"; do
     case $pass in
       plain | asan | tsan) ;;
