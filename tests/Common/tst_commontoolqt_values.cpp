@@ -250,6 +250,8 @@ void TestCommonToolQtValues::convertUnit_sharesAndPixels_data()
 
     QTest::newRow("100% of 640") << "100%" << 640 << -1 << 640;
     QTest::newRow("50% of 1024") << "50%" << 1024 << -1 << 512;
+    // The share is taken of the whole total: 804 / 100 is no exact double, 50 * 804 is.
+    QTest::newRow("50% of 804") << "50%" << 804 << -1 << 402;
     QTest::newRow("share truncated") << "33.3%" << 1000 << -1 << 333;
     QTest::newRow("share truncated toward zero") << "-33.3%" << 1000 << -1 << -333;
     QTest::newRow("-10% of 640") << "-10%" << 640 << -1 << -64;
