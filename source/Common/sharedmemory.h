@@ -14,14 +14,25 @@ constexpr int SHM_ATTACH_FAILED = 5;
 constexpr int SHM_ATTACHED = 6;
 
 // Result codes besides 0 (success) and the key-file codes of CFilePro::SaveFile (-999, -998, -995, -994).
+// SHM_ERR_BAD_KEY (Create, Open): the key would put its key file outside /tmp (a ".." folder part, a NUL)
+// or through a folder that is a link or another user's. SHM_ERR_NO_KEY also answers a segment under the
+// key that this user did not make.
 constexpr int SHM_ERR_MISSING_INPUT = -1;
 constexpr int SHM_ERR_NO_SEGMENT = -2;
 constexpr int SHM_ERR_TOO_LONG = -5;
 constexpr int SHM_ERR_NOT_ATTACHED = -11997;
+constexpr int SHM_ERR_BAD_KEY = -11998;
 constexpr int SHM_ERR_NO_KEY = -11999;
 
 // One System V shared-memory segment that processes of one user find by a common key name, tied to
 // the key file "/tmp/<key>.shm". No locking: the processes arrange access to the bytes themselves.
+//
+// The segment is made 0600 and only a segment this user made is taken, so another user can neither
+// read nor write ours nor hand us one of theirs. What the key scheme leaves open: ftok keeps only the
+// key file's device and inode low bits, so two key names can meet on one System V key. Another user
+// can always plant a segment under our key first (anyone who sees the key file can compute it); our
+// Create and Open then fail with SHM_ERR_NO_KEY instead of sharing with them. Two keys of ours that
+// collide share one segment.
 class CSharedMemory
 {
 public:
@@ -36,8 +47,8 @@ public:
     void SetSize(int iSize);
     int GetSize() const;
 
-    // Create makes the segment of m_iSize bytes when none exists under the key; Open only reaches an
-    // existing one (of at least m_iSize bytes).
+    // Create makes the segment of m_iSize bytes when none exists under the key, or takes the one this
+    // user made; Open only reaches an existing one of this user (of at least m_iSize bytes).
     int Create();
     int Open();
     int Attach();

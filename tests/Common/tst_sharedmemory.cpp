@@ -1,18 +1,23 @@
+#include "asuser.h"
 #include "forkedchild.h"
+#include "requireroot.h"
 #include "sharedmemory.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +44,9 @@ public:
     std::string KeyFile() const { return "/tmp/" + m_strKey + ".shm"; }
     // A file a planted link may lead to.
     std::string Target() const { return "/tmp/" + m_strKey + ".target"; }
+    // A folder the key may name, and a folder of ours outside /tmp a planted link may lead to.
+    std::string Folder() const { return "/tmp/" + m_strKey + ".dir"; }
+    std::string Outside() const { return "/var/tmp/" + m_strKey; }
 
     // The id of the segment now under the key, -1 when there is none; nothing is created.
     int SegmentId() const
@@ -58,6 +66,11 @@ private:
             shmctl(iId, IPC_RMID, nullptr);
         unlink(KeyFile().c_str());
         unlink(Target().c_str());
+        for (const std::string& strFolder : {Folder(), Outside() + ".victim"}) {
+            if (unlink(strFolder.c_str()) != 0)
+                QDir(QString::fromStdString(strFolder)).removeRecursively();
+        }
+        unlink((Outside() + ".shm").c_str());
     }
 
     std::string m_strKey;
@@ -82,6 +95,23 @@ bool MakeSegment(CSharedMemory& shm, const CScratchKey& key, int iSize)
     return shm.Create() == 0;
 }
 
+// Another user: the ids need no account.
+constexpr uid_t kOther = 4102;
+// "nobody" on Debian.
+constexpr uid_t kNobody = 65534;
+
+int AsOther(uid_t nUid, const std::function<int()>& piece)
+{
+    return RunAsUser(nUid, nUid, {nUid}, piece);
+}
+
+// A file or folder made as another user would have made it. Made by root and given away, as the
+// other user may be unable to reach /tmp itself (a chroot whose root folder is closed to others).
+bool GiveToOther(const std::string& strPath)
+{
+    return lchown(strPath.c_str(), kOther, kOther) == 0;
+}
+
 } // namespace
 
 class tst_SharedMemory : public QObject
@@ -96,6 +126,7 @@ private slots:
     void copies_are_bounded();
     void copies_never_pass_the_segment_end();
     void detach_keeps_the_status_but_not_the_memory();
+    void attach_without_segment_data();
     void attach_without_segment();
     void second_attach_keeps_one_mapping();
     void second_create_makes_no_new_request();
@@ -109,6 +140,10 @@ private slots:
     void key_file_cannot_be_made();
     void planted_link_is_refused_data();
     void planted_link_is_refused();
+    void key_stays_in_tmp_data();
+    void key_stays_in_tmp();
+    void planted_segment_is_refused_data();
+    void planted_segment_is_refused();
     void segment_is_the_owners_alone();
 };
 
@@ -257,12 +292,34 @@ void tst_SharedMemory::detach_keeps_the_status_but_not_the_memory()
     QCOMPARE(shm.Write(buffer, 8), 0);
 }
 
+void tst_SharedMemory::attach_without_segment_data()
+{
+    QTest::addColumn<bool>("bObtained");
+    QTest::addColumn<int>("iResult");
+    QTest::addColumn<int>("iStatus");
+
+    QTest::newRow("none obtained") << false << SHM_ERR_NO_SEGMENT << SHM_OPENING;
+    QTest::newRow("removed since it was obtained") << true << SHM_ERR_NOT_ATTACHED << SHM_ATTACH_FAILED;
+}
+
 void tst_SharedMemory::attach_without_segment()
 {
+    QFETCH(bool, bObtained);
+    QFETCH(int, iResult);
+    QFETCH(int, iStatus);
+
+    CScratchKey key("attach");
     CSharedMemory shm;
-    QCOMPARE(shm.Attach(), SHM_ERR_NO_SEGMENT);
-    QCOMPARE(shm.GetStatus(), SHM_OPENING);
+    if (bObtained) {
+        QVERIFY(MakeSegment(shm, key, 8));
+        // Another process of the key ended the segment: the id leads nowhere now.
+        QCOMPARE(shmctl(key.SegmentId(), IPC_RMID, nullptr), 0);
+    }
+    QCOMPARE(shm.Attach(), iResult);
+    QCOMPARE(shm.GetStatus(), iStatus);
     QVERIFY(!shm.bIsAttached());
+    char buffer[8] = {};
+    QCOMPARE(shm.Write(buffer, 8), SHM_ERR_NOT_ATTACHED);
 }
 
 void tst_SharedMemory::second_attach_keeps_one_mapping()
@@ -474,6 +531,167 @@ void tst_SharedMemory::planted_link_is_refused()
         QVERIFY(!QFile::exists(QString::fromStdString(key.Target())));
 }
 
+void tst_SharedMemory::key_stays_in_tmp_data()
+{
+    QTest::addColumn<QByteArray>("pattern"); // the key, '@' standing for the scratch key
+    QTest::addColumn<QByteArray>("folder");  // what lies at the scratch folder beforehand
+    QTest::addColumn<int>("iResult");
+    QTest::addColumn<QByteArray>("keyFile"); // where the key file is made, or where it must not be
+
+    QTest::newRow("a '..' part leaves /tmp") << QByteArray("../var/tmp/@") << QByteArray() << SHM_ERR_BAD_KEY
+                                            << QByteArray("/var/tmp/@.shm");
+    QTest::newRow("a '..' part after a folder") << QByteArray("@.dir/../../var/tmp/@") << QByteArray("ours")
+                                               << SHM_ERR_BAD_KEY << QByteArray("/var/tmp/@.shm");
+    QTest::newRow("a folder link of another user") << QByteArray("@.dir/k") << QByteArray("their link")
+                                                  << SHM_ERR_BAD_KEY << QByteArray("/var/tmp/@.victim/k.shm");
+    QTest::newRow("a folder of another user") << QByteArray("@.dir/k") << QByteArray("theirs") << SHM_ERR_BAD_KEY
+                                             << QByteArray("/tmp/@.dir/k.shm");
+    QTest::newRow("a folder of ours") << QByteArray("@.dir/k") << QByteArray("ours") << 0
+                                     << QByteArray("/tmp/@.dir/k.shm");
+    QTest::newRow("folders made on the way") << QByteArray("@.dir/a/k") << QByteArray() << 0
+                                            << QByteArray("/tmp/@.dir/a/k.shm");
+    QTest::newRow("dots inside names") << QByteArray("@.dir/a..b/k..") << QByteArray() << 0
+                                      << QByteArray("/tmp/@.dir/a..b/k...shm");
+}
+
+void tst_SharedMemory::key_stays_in_tmp()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, folder);
+    QFETCH(int, iResult);
+    QFETCH(QByteArray, keyFile);
+
+    CScratchKey key("tmp");
+    const QByteArray scratch = QByteArray::fromStdString(key.Key());
+    const std::string strKeyFile = keyFile.replace('@', scratch).toStdString();
+    if (folder.startsWith("their"))
+        INKVALE_REQUIRE_ROOT();
+    if (folder == "ours") {
+        QCOMPARE(::mkdir(key.Folder().c_str(), 0755), 0);
+    } else if (folder == "theirs") {
+        QCOMPARE(::mkdir(key.Folder().c_str(), 0777), 0);
+        QCOMPARE(chmod(key.Folder().c_str(), 0777), 0);
+        QVERIFY(GiveToOther(key.Folder()));
+    } else if (folder == "their link") {
+        // The link leads to a folder of ours outside /tmp.
+        QCOMPARE(::mkdir((key.Outside() + ".victim").c_str(), 0700), 0);
+        QCOMPARE(symlink((key.Outside() + ".victim").c_str(), key.Folder().c_str()), 0);
+        QVERIFY(GiveToOther(key.Folder()));
+    }
+
+    CSharedMemory creator;
+    SetUp(creator, key, 8);
+    creator.SetKey(pattern.replace('@', scratch).toStdString());
+    QCOMPARE(creator.Create(), iResult);
+    CSharedMemory opener;
+    opener.SetKey(creator.GetKey());
+    opener.SetSize(8);
+    QCOMPARE(opener.Open(), iResult);
+    if (iResult != 0) {
+        QCOMPARE(creator.GetStatus(), SHM_CREATING);
+        QCOMPARE(opener.GetStatus(), SHM_OPENING);
+        QVERIFY(!QFile::exists(QString::fromStdString(strKeyFile)));
+        return;
+    }
+    struct stat statKey {};
+    QCOMPARE(lstat(strKeyFile.c_str(), &statKey), 0);
+    QVERIFY(S_ISREG(statKey.st_mode));
+    QCOMPARE(statKey.st_uid, geteuid());
+    QCOMPARE(creator.Attach(), 0);
+    QCOMPARE(opener.Attach(), 0);
+    char acSent[8] = "shared";
+    char acSeen[8] = {};
+    QCOMPARE(creator.Write(acSent, 8), 0);
+    QCOMPARE(opener.Read(acSeen, 8), 0);
+    QCOMPARE(QByteArray(acSeen), QByteArray(acSent));
+}
+
+void tst_SharedMemory::planted_segment_is_refused_data()
+{
+    QTest::addColumn<bool>("bOpen");
+    QTest::addColumn<bool>("bTheirKeyFile");
+    QTest::addColumn<QByteArray>("segment"); // what lies under the key beforehand
+    QTest::addColumn<int>("iResult");
+
+    for (const bool bOpen : {false, true}) {
+        const QByteArray op = bOpen ? "open" : "create";
+        QTest::addRow("%s, their key file and their segment", op.constData())
+            << bOpen << true << QByteArray("theirs") << SHM_ERR_NO_KEY;
+        QTest::addRow("%s, our key file and their segment", op.constData())
+            << bOpen << false << QByteArray("theirs") << SHM_ERR_NO_KEY;
+        QTest::addRow("%s, their segment given to us", op.constData())
+            << bOpen << false << QByteArray("given") << SHM_ERR_NO_KEY;
+        QTest::addRow("%s, a segment of ours", op.constData()) << bOpen << true << QByteArray("ours") << 0;
+    }
+    QTest::newRow("create, their key file and no segment") << false << true << QByteArray() << 0;
+}
+
+void tst_SharedMemory::planted_segment_is_refused()
+{
+    QFETCH(bool, bOpen);
+    QFETCH(bool, bTheirKeyFile);
+    QFETCH(QByteArray, segment);
+    QFETCH(int, iResult);
+    INKVALE_REQUIRE_ROOT();
+
+    CScratchKey key("planted");
+    const int iKeyFile = ::open(key.KeyFile().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(iKeyFile >= 0);
+    QCOMPARE(::write(iKeyFile, "", 1), ssize_t(1));
+    ::close(iKeyFile);
+    if (bTheirKeyFile)
+        QVERIFY(GiveToOther(key.KeyFile()));
+    const key_t nKey = ftok(key.KeyFile().c_str(), 1);
+    QVERIFY(nKey != -1);
+
+    constexpr int kSize = 16;
+    const QByteArray forged("forged by them");
+    int iPlanted = -1;
+    if (segment == "ours") {
+        iPlanted = shmget(nKey, kSize, IPC_CREAT | IPC_EXCL | 0600);
+    } else if (!segment.isEmpty()) {
+        // Open to all, so our process could read and write it; "given" hands it to us afterwards.
+        const uid_t nGiveTo = segment == "given" ? geteuid() : kOther;
+        iPlanted = AsOther(kOther, [&] {
+            const int iId = shmget(nKey, kSize, IPC_CREAT | IPC_EXCL | 0666);
+            void* pData = iId == -1 ? reinterpret_cast<void*>(-1) : shmat(iId, nullptr, 0);
+            if (pData == reinterpret_cast<void*>(-1))
+                return -1;
+            std::memcpy(pData, forged.constData(), size_t(forged.size()));
+            shmdt(pData);
+            shmid_ds info {};
+            info.shm_perm.uid = nGiveTo;
+            info.shm_perm.gid = kOther;
+            info.shm_perm.mode = 0666;
+            return shmctl(iId, IPC_SET, &info) == 0 ? iId : -1;
+        });
+    }
+    if (!segment.isEmpty())
+        QVERIFY(iPlanted >= 0);
+
+    CSharedMemory shm;
+    SetUp(shm, key, kSize);
+    QCOMPARE(bOpen ? shm.Open() : shm.Create(), iResult);
+    if (iResult != 0) {
+        QCOMPARE(shm.GetStatus(), bOpen ? SHM_OPENING : SHM_CREATING);
+        QCOMPARE(shm.Attach(), SHM_ERR_NO_SEGMENT);
+        // Their segment is left as they made it: nothing of ours reached it.
+        QCOMPARE(key.SegmentId(), iPlanted);
+        shmid_ds info {};
+        QCOMPARE(shmctl(iPlanted, IPC_STAT, &info), 0);
+        QCOMPARE(info.shm_nattch, shmatt_t(0));
+        return;
+    }
+    if (!segment.isEmpty())
+        QCOMPARE(key.SegmentId(), iPlanted);
+    shmid_ds info {};
+    QCOMPARE(shmctl(key.SegmentId(), IPC_STAT, &info), 0);
+    QCOMPARE(info.shm_perm.cuid, geteuid());
+    QCOMPARE(shm.Attach(), 0);
+    QVERIFY(shm.Close());
+    QCOMPARE(key.SegmentId(), -1);
+}
+
 void tst_SharedMemory::segment_is_the_owners_alone()
 {
     CScratchKey key("private");
@@ -490,18 +708,19 @@ void tst_SharedMemory::segment_is_the_owners_alone()
 
     if (geteuid() != 0)
         QSKIP("acting as another user needs root; the segment's mode is checked above");
-    // Another user finds the key file but may not reach the segment; "nobody" is 65534 on Debian.
-    const tagChildRun run = RunInChild([&]() {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
-            std::printf("could not become nobody\n");
-            return;
-        }
-        CSharedMemory other;
-        SetUp(other, key, 0);
-        std::printf("open %d\n", other.Open());
-    });
-    QVERIFY(run.bExited);
-    QCOMPARE(run.strOutput, QByteArray("open -11999\n"));
+    // Another user may not map the segment, whatever way it found the id.
+    QCOMPARE(AsOther(kNobody, [&] { return shmat(iId, nullptr, 0) == reinterpret_cast<void*>(-1) ? errno : 0; }),
+             EACCES);
+    if (AsOther(kNobody, [&] { return access(key.KeyFile().c_str(), F_OK); }) != 0)
+        QSKIP("user 65534 cannot reach /tmp/ on this machine (a folder above it is closed to others, as the root "
+              "of a chroot made by mktemp -d), so it cannot try the key; the segment refused it above");
+    // Through the key file it finds the segment but may not reach it.
+    QCOMPARE(AsOther(kNobody, [&] {
+                 CSharedMemory other;
+                 SetUp(other, key, 0);
+                 return other.Open();
+             }),
+             SHM_ERR_NO_KEY);
 }
 
 QTEST_GUILESS_MAIN(tst_SharedMemory)
