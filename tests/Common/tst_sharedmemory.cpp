@@ -1,6 +1,5 @@
 #include "asuser.h"
 #include "forkedchild.h"
-#include "requireroot.h"
 #include "sharedmemory.h"
 
 #include <QByteArray>
@@ -564,8 +563,8 @@ void tst_SharedMemory::key_stays_in_tmp()
     CScratchKey key("tmp");
     const QByteArray scratch = QByteArray::fromStdString(key.Key());
     const std::string strKeyFile = keyFile.replace('@', scratch).toStdString();
-    if (folder.startsWith("their"))
-        INKVALE_REQUIRE_ROOT();
+    if (folder.startsWith("their") && geteuid() != 0)
+        QSKIP("acting as another user needs root");
     if (folder == "ours") {
         QCOMPARE(::mkdir(key.Folder().c_str(), 0755), 0);
     } else if (folder == "theirs") {
@@ -632,7 +631,8 @@ void tst_SharedMemory::planted_segment_is_refused()
     QFETCH(bool, bTheirKeyFile);
     QFETCH(QByteArray, segment);
     QFETCH(int, iResult);
-    INKVALE_REQUIRE_ROOT();
+    if (geteuid() != 0)
+        QSKIP("acting as another user needs root");
 
     CScratchKey key("planted");
     const int iKeyFile = ::open(key.KeyFile().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
