@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
