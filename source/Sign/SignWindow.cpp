@@ -32,6 +32,13 @@ void SetTextColor(QLabel* pLabel, QPalette palette, const QColor& color)
     pLabel->setPalette(palette);
 }
 
+// The labels are made after the buttons and so lie above them; they show, the buttons under them take the
+// mouse (a label swallows clicks even where it shows nothing).
+void LetMouseThrough(QLabel* pLabel)
+{
+    pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 void SetFontPoints(QWidget* pWidget, int iPoints)
 {
     QFont font = pWidget->font();
@@ -212,6 +219,7 @@ CSignWindow::CSignWindow(QWidget* parent, bool bNoConfirm)
 
     m_pTipLabel = new CTipLabel(this);
     m_pTipLabel->SetFontColor(QColor(255, 0, 0));
+    LetMouseThrough(m_pTipLabel);
     connect(this, &CSignWindow::signal_update_message, m_pTipLabel, &CTipLabel::slot_update_message);
     connect(this, &CSignWindow::signal_update_sign_window, this, &CSignWindow::RepaintPending);
 }
@@ -347,6 +355,7 @@ void CSignWindow::UpdateTitle()
         m_pTitleLabel->setAlignment(Qt::AlignHCenter);
         SetTextColor(m_pTitleLabel, m_pTitleLabel->palette(), Qt::black);
         SetFontPoints(m_pTitleLabel, kLargeFontPoints);
+        LetMouseThrough(m_pTitleLabel);
     }
     if (m_strTitle.isEmpty()) {
         m_pTitleLabel->hide();
@@ -371,6 +380,7 @@ void CSignWindow::UpdateCountdown()
         m_pCountdownLabel->setFixedSize(kCountdownSize, kCountdownSize);
         SetTextColor(m_pCountdownLabel, m_pCountdownLabel->palette(), Qt::red);
         SetFontPoints(m_pCountdownLabel, kLargeFontPoints);
+        LetMouseThrough(m_pCountdownLabel);
     }
     if (!m_pCountdownTimer) {
         m_pCountdownTimer = new QTimer(this);
