@@ -517,7 +517,9 @@ int CSignWindow::PenWidthForPressure(int iPressure, int iMinPenWidth, int iMaxPe
         return iMinPenWidth;
     if (iMaxPress <= 0)
         return iMaxPenWidth;
-    const float fWidth = float(iPressure) / float(iMaxPress) * float(iMaxPenWidth - iMinPenWidth) + float(iMinPenWidth);
+    // The widths may lie further apart than an int holds.
+    const qint64 iSpan = qint64(iMaxPenWidth) - iMinPenWidth;
+    const float fWidth = float(iPressure) / float(iMaxPress) * float(iSpan) + float(iMinPenWidth);
     // Pressure far above the maximum must not overflow the int; 2^30 is exact in single precision.
     const float fLimit = float(1 << 30);
     return int(std::max(-fLimit, std::min(fWidth, fLimit)));
@@ -622,6 +624,7 @@ void CSignWindow::DrawSegment(const QPoint& from, const QPoint& to, int iWidth)
     const int iReach = std::min(std::max(0, iWidth), std::max(width(), height())) / 2 + 2;
     const QRect touched = QRect(from, to).normalized().adjusted(-iReach, -iReach, iReach, iReach);
     m_dirtyRect |= touched & m_signImage.rect();
+    m_inkReach |= touched & m_signImage.rect();
 }
 
 void CSignWindow::RepaintPending()
@@ -662,6 +665,7 @@ void CSignWindow::paintEvent(QPaintEvent* event)
 
 void CSignWindow::CleanCanvas()
 {
+    m_inkReach = QRect();
     if (m_inkPainter.isActive())
         m_inkPainter.end();
     if (m_signImage.isNull())
@@ -693,9 +697,36 @@ QImage CSignWindow::GetSignImage(bool needConfirm)
         return QImage();
     if (!HasInk())
         return QImage();
+    QRect crop = SignImageRect(m_signRect, m_iMaxPenWidth, m_signImage.size());
+    // A pen wider than twice the margin (pressure above the maximum, a minimum above the maximum) paints
+    // past it: then the crop grows to the ink pixels, so the image never cuts what the canvas holds.
+    if (!m_inkReach.isNull() && !crop.contains(m_inkReach))
+        crop |= InkPixelBox(m_inkReach);
     // A copy holds exactly the canvas pixels, transparent where there is no ink, like painting the part
     // onto a transparent image would, without a painter.
-    return m_signImage.copy(SignImageRect(m_signRect, m_iMaxPenWidth, m_signImage.size()));
+    return m_signImage.copy(crop);
+}
+
+QRect CSignWindow::InkPixelBox(const QRect& area) const
+{
+    int iLeft = area.right() + 1;
+    int iRight = area.left() - 1;
+    int iTop = area.bottom() + 1;
+    int iBottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* pLine = reinterpret_cast<const QRgb*>(m_signImage.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(pLine[x]) == 0)
+                continue;
+            iLeft = std::min(iLeft, x);
+            iRight = std::max(iRight, x);
+            iTop = std::min(iTop, y);
+            iBottom = y;
+        }
+    }
+    if (iRight < iLeft)
+        return QRect();
+    return QRect(QPoint(iLeft, iTop), QPoint(iRight, iBottom));
 }
 
 QByteArray CSignWindow::GetSignRawData()

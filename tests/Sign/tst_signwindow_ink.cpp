@@ -47,6 +47,16 @@ int InkPixels(const QImage& image)
     return iCount;
 }
 
+int PixelsOfColor(const QImage& image, const QColor& color)
+{
+    int iCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            iCount += image.pixelColor(x, y) == color;
+    }
+    return iCount;
+}
+
 // The areas of the paint events a widget receives.
 class CPaintRecorder : public QObject
 {
@@ -173,21 +183,28 @@ void TestSignWindowInk::pen_width_follows_pressure()
 
 void TestSignWindowInk::pen_width_rule_data()
 {
+    QTest::addColumn<int>("minWidth");
+    QTest::addColumn<int>("maxWidth");
     QTest::addColumn<int>("pressure");
     QTest::addColumn<int>("maxPress");
     QTest::addColumn<int>("width");
-    // Minimum 3, maximum 10 in every row.
-    QTest::newRow("pressure far above the maximum stays an int") << 2147483647 << 1 << 1073741824;
-    QTest::newRow("negative pressure far below") << -2147483647 << 1 << -1073741824;
-    QTest::newRow("single precision: 1023 of 1024") << 1023 << 1024 << 9;
+    QTest::newRow("pressure far above the maximum stays an int") << 3 << 10 << 2147483647 << 1 << 1073741824;
+    QTest::newRow("negative pressure far below") << 3 << 10 << -2147483647 << 1 << -1073741824;
+    QTest::newRow("single precision: 1023 of 1024") << 3 << 10 << 1023 << 1024 << 9;
+    // INT_MAX + 10 apart: half of it, rounded to single precision, not a wrapped negative width.
+    QTest::newRow("widths further apart than an int holds") << -10 << 2147483647 << 512 << 1024 << 1073741824;
+    QTest::newRow("widths apart the other way") << 2147483647 << -10 << 512 << 1024 << 1073741824;
+    QTest::newRow("widths from INT_MIN to 0 at full pressure") << int(-2147483647 - 1) << 0 << 1024 << 1024 << 0;
 }
 
 void TestSignWindowInk::pen_width_rule()
 {
+    QFETCH(int, minWidth);
+    QFETCH(int, maxWidth);
     QFETCH(int, pressure);
     QFETCH(int, maxPress);
     QFETCH(int, width);
-    QCOMPARE(CSignWindow::PenWidthForPressure(pressure, 3, 10, maxPress), width);
+    QCOMPARE(CSignWindow::PenWidthForPressure(pressure, minWidth, maxWidth, maxPress), width);
 }
 
 void TestSignWindowInk::crop_rectangle_data()
@@ -215,26 +232,51 @@ void TestSignWindowInk::crop_rectangle()
 
 void TestSignWindowInk::crop_holds_the_canvas_pixels_data()
 {
-    QTest::addColumn<QVector<QPoint>>("dots");
+    QTest::addColumn<int>("minWidth");
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<int>("pressure");
+    QTest::addColumn<bool>("oneStroke"); // the points joined by one stroke, else a dot at each
+    QTest::addColumn<QVector<QPoint>>("points");
     QTest::addColumn<QRect>("crop");
 
-    QTest::newRow("ink box (100, 50)-(300, 120)") << QVector<QPoint>{{100, 50}, {300, 120}} << QRect(90, 40, 221, 91);
-    QTest::newRow("single dot at (10, 20)") << QVector<QPoint>{{10, 20}} << QRect(0, 10, 21, 21);
-    QTest::newRow("ink box (2, 3)-(797, 398)") << QVector<QPoint>{{2, 3}, {797, 398}} << QRect(0, 0, 800, 400);
+    QTest::newRow("ink box (100, 50)-(300, 120)") << 10 << 10 << 600 << false << QVector<QPoint>{{100, 50}, {300, 120}}
+                                                  << QRect(90, 40, 221, 91);
+    QTest::newRow("single dot at (10, 20)") << 10 << 10 << 600 << false << QVector<QPoint>{{10, 20}} << QRect(0, 10, 21, 21);
+    QTest::newRow("ink box (2, 3)-(797, 398)") << 10 << 10 << 600 << false << QVector<QPoint>{{2, 3}, {797, 398}}
+                                               << QRect(0, 0, 800, 400);
+    // A width of 20 paints a disc 20 pixels across, which the margin of 10 still holds.
+    QTest::newRow("width 20 within the margin of maximum 10") << 3 << 10 << 2487 << false << QVector<QPoint>{{400, 200}}
+                                                              << QRect(390, 190, 21, 21);
+    // Ink wider than twice the margin: the crop grows to the painted pixels.
+    QTest::newRow("minimum 30 above maximum 3: a dot of width 29") << 30 << 3 << 1 << false << QVector<QPoint>{{400, 200}}
+                                                                   << QRect(386, 186, 28, 28);
+    QTest::newRow("three times the pressure maximum: width 24 over maximum 10")
+        << 3 << 10 << 3072 << false << QVector<QPoint>{{400, 200}} << QRect(388, 188, 24, 24);
+    QTest::newRow("a stroke of width 24 over maximum 10") << 3 << 10 << 3072 << true << QVector<QPoint>{{300, 200}, {340, 230}}
+                                                          << QRect(288, 188, 64, 54);
 }
 
 void TestSignWindowInk::crop_holds_the_canvas_pixels()
 {
-    QFETCH(QVector<QPoint>, dots);
+    QFETCH(int, minWidth);
+    QFETCH(int, maxWidth);
+    QFETCH(int, pressure);
+    QFETCH(bool, oneStroke);
+    QFETCH(QVector<QPoint>, points);
     QFETCH(QRect, crop);
 
-    m_pWindow->SetMinPenWidth(10);
-    m_pWindow->SetMaxPenWidth(10);
+    m_pWindow->SetMinPenWidth(minWidth);
+    m_pWindow->SetMaxPenWidth(maxWidth);
     m_pWindow->SetPenColor(0, 0, 255);
     m_pWindow->SetBackColor(QColor(255, 255, 0)); // the window shows yellow where the image is clear
     ShowWindow();
-    for (const QPoint& dot : dots)
-        Dot(dot.x(), dot.y());
+    for (const QPoint& point : points) {
+        if (oneStroke)
+            Pen(point.x(), point.y(), pressure);
+        else
+            Dot(point.x(), point.y(), pressure);
+    }
+    Pen(points.last().x(), points.last().y(), 0);
     QVERIFY(!m_pWindow->SignIsEmpty());
 
     const QImage image = m_pWindow->GetSignImage(false);
@@ -259,8 +301,10 @@ void TestSignWindowInk::crop_holds_the_canvas_pixels()
             QCOMPARE(window.pixelColor(onWindow), QColor(0, 0, 255));
         }
     }
-    // Each dot is a disc about 10 pixels across, cut by the canvas edge near a corner.
-    QVERIFY2(iInk >= 20 * dots.size() && iInk <= 100 * dots.size(), qPrintable(QString::number(iInk)));
+    // Every ink pixel that the window shows is in the image; each dot is a disc at least about 10
+    // pixels across, cut by the canvas edge near a corner.
+    QCOMPARE(iInk, PixelsOfColor(window, QColor(0, 0, 255)));
+    QVERIFY2(iInk >= 20 * points.size(), qPrintable(QString::number(iInk)));
 }
 
 void TestSignWindowInk::stroke_is_one_joined_line()
@@ -436,8 +480,9 @@ void TestSignWindowInk::valid_area_joins_the_first_point_inside()
         Pen(sample.x, sample.y, sample.pressure);
     QCOMPARE(InkPoints(*m_pWindow), (QVector<QPoint>{{150, 150}, {250, 180}, {-1, -1}}));
 
-    // The ink box holds only the recorded points, widened by the maximum width.
-    QCOMPARE(m_pWindow->GetSignImage(false).size(), QSize(103, 33));
+    // The ink box holds only the recorded points, but the image holds the joins from outside too: from
+    // (90, 150) to (350, 150), and the box's rows widened by the maximum width.
+    QCOMPARE(m_pWindow->GetSignImage(false).size(), QSize(261, 33));
     // On the window the first point inside is joined to (90, 150) outside, and the way back in to
     // (350, 150); nothing is drawn before (90, 150).
     const QImage window = m_pWindow->grab().toImage();
