@@ -620,8 +620,9 @@ void CSignWindow::DrawSegment(const QPoint& from, const QPoint& to, int iWidth)
         m_inkPainter.drawPoint(to);
     else
         m_inkPainter.drawLine(from, to);
-    // The round caps reach half the width past each end; aliased rounding can add a pixel.
-    const int iReach = std::min(std::max(0, iWidth), std::max(width(), height())) / 2 + 2;
+    // The round caps reach half the width past each end; aliased rounding can add a pixel. From a point
+    // on the canvas, a reach of the canvas's longer side covers all of it.
+    const int iReach = std::min(std::max(0, iWidth) / 2 + 2, std::max(width(), height()));
     const QRect touched = QRect(from, to).normalized().adjusted(-iReach, -iReach, iReach, iReach);
     m_dirtyRect |= touched & m_signImage.rect();
     m_inkReach |= touched & m_signImage.rect();
@@ -698,8 +699,9 @@ QImage CSignWindow::GetSignImage(bool needConfirm)
     if (!HasInk())
         return QImage();
     QRect crop = SignImageRect(m_signRect, m_iMaxPenWidth, m_signImage.size());
-    // A pen wider than twice the margin (pressure above the maximum, a minimum above the maximum) paints
-    // past it: then the crop grows to the ink pixels, so the image never cuts what the canvas holds.
+    // Ink can reach past the margin: a pen wider than twice it (pressure above the maximum, a minimum
+    // above the maximum), a join from a point outside the valid area. Then the crop grows to the ink
+    // pixels, so the image never cuts what the canvas holds.
     if (!m_inkReach.isNull() && !crop.contains(m_inkReach))
         crop |= InkPixelBox(m_inkReach);
     // A copy holds exactly the canvas pixels, transparent where there is no ink, like painting the part

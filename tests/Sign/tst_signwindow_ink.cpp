@@ -254,6 +254,8 @@ void TestSignWindowInk::crop_holds_the_canvas_pixels_data()
         << 3 << 10 << 3072 << false << QVector<QPoint>{{400, 200}} << QRect(388, 188, 24, 24);
     QTest::newRow("a stroke of width 24 over maximum 10") << 3 << 10 << 3072 << true << QVector<QPoint>{{300, 200}, {340, 230}}
                                                           << QRect(288, 188, 64, 54);
+    QTest::newRow("a dot of width 900 near the corner") << 3 << 10 << 131219 << false << QVector<QPoint>{{10, 20}}
+                                                        << QRect(0, 0, 460, 400);
 }
 
 void TestSignWindowInk::crop_holds_the_canvas_pixels()
