@@ -47,6 +47,19 @@ int InkPixels(const QImage& image)
     return iCount;
 }
 
+// The smallest rectangle holding every pixel with ink.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 int PixelsOfColor(const QImage& image, const QColor& color)
 {
     int iCount = 0;
@@ -147,19 +160,22 @@ void TestSignWindowInk::pen_width_follows_pressure_data()
     QTest::addColumn<int>("maxPress");
     QTest::addColumn<int>("pressure");
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("diameter"); // of the painted dot: an aliased round dot of odd width is one pixel less
 
-    QTest::newRow("half pressure: 6.5 truncated") << 3 << 10 << 1024 << 512 << 6;
-    QTest::newRow("full pressure") << 3 << 10 << 1024 << 1024 << 10;
-    QTest::newRow("lightest touch") << 3 << 10 << 1024 << 1 << 3;
-    QTest::newRow("twice the maximum: not clamped") << 3 << 10 << 1024 << 2048 << 17;
-    QTest::newRow("equal widths") << 5 << 5 << 1024 << 700 << 5;
-    QTest::newRow("equal widths beyond the maximum") << 5 << 5 << 1024 << 5000 << 5;
-    QTest::newRow("falling: light") << 10 << 3 << 1024 << 1 << 9;
-    QTest::newRow("falling: half") << 10 << 3 << 1024 << 512 << 6;
-    QTest::newRow("falling: full") << 10 << 3 << 1024 << 1024 << 3;
-    QTest::newRow("pad of 2048 levels") << 1 << 30 << 2048 << 1024 << 15;
-    QTest::newRow("pressure maximum 0") << 3 << 10 << 0 << 512 << 10;
-    QTest::newRow("negative pressure maximum") << 3 << 10 << -1024 << 512 << 10;
+    QTest::newRow("half pressure: 6.5 truncated") << 3 << 10 << 1024 << 512 << 6 << 6;
+    QTest::newRow("full pressure") << 3 << 10 << 1024 << 1024 << 10 << 10;
+    QTest::newRow("lightest touch") << 3 << 10 << 1024 << 1 << 3 << 2;
+    QTest::newRow("twice the maximum: not clamped") << 3 << 10 << 1024 << 2048 << 17 << 16;
+    QTest::newRow("equal widths") << 5 << 5 << 1024 << 700 << 5 << 4;
+    QTest::newRow("equal widths beyond the maximum") << 5 << 5 << 1024 << 5000 << 5 << 4;
+    QTest::newRow("falling: light") << 10 << 3 << 1024 << 1 << 9 << 8;
+    QTest::newRow("falling: half") << 10 << 3 << 1024 << 512 << 6 << 6;
+    QTest::newRow("falling: full") << 10 << 3 << 1024 << 1024 << 3 << 2;
+    QTest::newRow("pad of 2048 levels") << 1 << 30 << 2048 << 1024 << 15 << 14;
+    // 623 / 2047 x 23 is exactly 7, just below it in single precision, just above it in double.
+    QTest::newRow("single precision: 623 of 2047") << 1 << 24 << 2047 << 623 << 7 << 6;
+    QTest::newRow("pressure maximum 0") << 3 << 10 << 0 << 512 << 10 << 10;
+    QTest::newRow("negative pressure maximum") << 3 << 10 << -1024 << 512 << 10 << 10;
 }
 
 void TestSignWindowInk::pen_width_follows_pressure()
@@ -169,6 +185,7 @@ void TestSignWindowInk::pen_width_follows_pressure()
     QFETCH(int, maxPress);
     QFETCH(int, pressure);
     QFETCH(int, width);
+    QFETCH(int, diameter);
 
     m_pWindow->SetMinPenWidth(minWidth);
     m_pWindow->SetMaxPenWidth(maxWidth);
@@ -179,6 +196,10 @@ void TestSignWindowInk::pen_width_follows_pressure()
     QCOMPARE(samples.size(), 1);
     QCOMPARE(samples.at(0).toObject().value(QStringLiteral("penWidth")).toInt(), width);
     QCOMPARE(CSignWindow::PenWidthForPressure(pressure, minWidth, maxWidth, maxPress), width);
+    // The dot is painted with the width recorded.
+    const QRect painted = InkBox(m_pWindow->GetSignImage(false));
+    QCOMPARE(painted.width(), diameter);
+    QCOMPARE(painted.height(), diameter);
 }
 
 void TestSignWindowInk::pen_width_rule_data()
