@@ -526,7 +526,11 @@ void TestSignWindow::no_confirm_mode_accepts_ok_without_ink()
     QVERIFY(window.GetSignImage(true).isNull()); // nothing drawn
 
     Dot(window, QPoint(50, 60));
-    QVERIFY(!window.GetSignImage(true).isNull()); // handed out without OK
+    QVERIFY(!window.GetSignImage(true).isNull());
+
+    // Ink and no OK since the show: the image is handed out all the same.
+    window.ShowSignWindow(0, 0, 800, 400);
+    QVERIFY(!window.GetSignImage(true).isNull());
 }
 
 void TestSignWindow::reset_erases_the_ink_and_keeps_the_window()

@@ -113,6 +113,8 @@ private slots:
     void inside_test_counts_every_edge_data();
     void inside_test_counts_every_edge();
     void stroke_on_a_button_taps_it_and_draws_nothing();
+    void pen_taps_the_first_button_holding_the_point_data();
+    void pen_taps_the_first_button_holding_the_point();
     void pen_sliding_off_a_button_starts_ink_there();
     void hidden_button_is_not_tapped();
     void stroke_on_reset_clears_the_ink();
@@ -453,6 +455,61 @@ void TestSignWindowInk::stroke_on_a_button_taps_it_and_draws_nothing()
     QCOMPARE(okClicked.count(), 4);
     QCOMPARE(InkPoints(*m_pWindow), (QVector<QPoint>{{-1, -1}, {400, 300}, {-1, -1}, {-1, -1}}));
     QCOMPARE(m_pWindow->GetSignImage(true).size(), QSize(21, 21));
+}
+
+void TestSignWindowInk::pen_taps_the_first_button_holding_the_point_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QRect>("validArea");
+    QTest::addColumn<QVector<QPoint>>("stroke"); // pressing throughout, lifted at the end
+    QTest::addColumn<int>("okTaps");
+    QTest::addColumn<int>("resetTaps");
+    QTest::addColumn<bool>("ink");
+
+    // In 1280 x 800: OK from (1060, 750) to (1159, 789), Reset from (1170, 750) to (1269, 789).
+    const QByteArray row;
+    const QRect anywhere;
+    QTest::newRow("OK's top left corner") << row << anywhere << QVector<QPoint>{{1060, 750}} << 1 << 0 << false;
+    QTest::newRow("OK's top right corner") << row << anywhere << QVector<QPoint>{{1159, 750}} << 1 << 0 << false;
+    QTest::newRow("OK's bottom left corner") << row << anywhere << QVector<QPoint>{{1060, 789}} << 1 << 0 << false;
+    QTest::newRow("OK's bottom right corner") << row << anywhere << QVector<QPoint>{{1159, 789}} << 1 << 0 << false;
+    QTest::newRow("Reset's bottom right corner") << row << anywhere << QVector<QPoint>{{1269, 789}} << 0 << 1 << false;
+    QTest::newRow("one pixel left of OK") << row << anywhere << QVector<QPoint>{{1059, 770}} << 0 << 0 << true;
+    QTest::newRow("one pixel right of OK") << row << anywhere << QVector<QPoint>{{1160, 770}} << 0 << 0 << true;
+    QTest::newRow("one pixel above OK") << row << anywhere << QVector<QPoint>{{1100, 749}} << 0 << 0 << true;
+    QTest::newRow("one pixel below OK") << row << anywhere << QVector<QPoint>{{1100, 790}} << 0 << 0 << true;
+    QTest::newRow("Reset laid over OK: OK wins")
+        << QByteArray(R"([{"name":"resetButton","rect":{"left":"1060","right":"1160","top":"750","bottom":"790"}}])")
+        << anywhere << QVector<QPoint>{{1100, 770}} << 1 << 0 << false;
+    QTest::newRow("stroke from the canvas onto OK") << row << anywhere << QVector<QPoint>{{900, 770}, {1100, 770}} << 0 << 0
+                                                    << true;
+    // The pen pressed outside the valid area: the stroke has begun though nothing was drawn.
+    QTest::newRow("stroke from outside the valid area onto OK")
+        << row << QRect(0, 0, 400, 300) << QVector<QPoint>{{900, 770}, {1100, 770}} << 0 << 0 << false;
+    QTest::newRow("tap on OK outside the valid area") << row << QRect(0, 0, 400, 300) << QVector<QPoint>{{1100, 770}} << 1
+                                                      << 0 << false;
+}
+
+void TestSignWindowInk::pen_taps_the_first_button_holding_the_point()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(QRect, validArea);
+    QFETCH(QVector<QPoint>, stroke);
+    QFETCH(int, okTaps);
+    QFETCH(int, resetTaps);
+    QFETCH(bool, ink);
+
+    m_pWindow->SetSignButtonsInfo(QJsonDocument::fromJson(layout).array());
+    m_pWindow->SetValidSignRect(validArea);
+    ShowWindow(1280, 800);
+    QSignalSpy okClicked(m_pWindow->FindButton(QStringLiteral("okButton")), &QPushButton::clicked);
+    QSignalSpy resetClicked(m_pWindow->FindButton(QStringLiteral("resetButton")), &QPushButton::clicked);
+    for (const QPoint& point : stroke)
+        Pen(point.x(), point.y(), 500);
+    Pen(stroke.last().x(), stroke.last().y(), 0);
+    QCOMPARE(okClicked.count(), okTaps);
+    QCOMPARE(resetClicked.count(), resetTaps);
+    QCOMPARE(!m_pWindow->SignIsEmpty(), ink);
 }
 
 void TestSignWindowInk::pen_sliding_off_a_button_starts_ink_there()
