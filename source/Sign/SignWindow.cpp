@@ -32,6 +32,13 @@ void SetTextColor(QLabel* pLabel, QPalette palette, const QColor& color)
     pLabel->setPalette(palette);
 }
 
+// The labels are made after the buttons and so lie above them; they show, the buttons under them take the
+// mouse (a label swallows clicks even where it shows nothing).
+void LetMouseThrough(QLabel* pLabel)
+{
+    pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 void SetFontPoints(QWidget* pWidget, int iPoints)
 {
     QFont font = pWidget->font();
@@ -212,6 +219,7 @@ CSignWindow::CSignWindow(QWidget* parent, bool bNoConfirm)
 
     m_pTipLabel = new CTipLabel(this);
     m_pTipLabel->SetFontColor(QColor(255, 0, 0));
+    LetMouseThrough(m_pTipLabel);
     connect(this, &CSignWindow::signal_update_message, m_pTipLabel, &CTipLabel::slot_update_message);
     connect(this, &CSignWindow::signal_update_sign_window, this, &CSignWindow::RepaintPending);
 }
@@ -347,6 +355,7 @@ void CSignWindow::UpdateTitle()
         m_pTitleLabel->setAlignment(Qt::AlignHCenter);
         SetTextColor(m_pTitleLabel, m_pTitleLabel->palette(), Qt::black);
         SetFontPoints(m_pTitleLabel, kLargeFontPoints);
+        LetMouseThrough(m_pTitleLabel);
     }
     if (m_strTitle.isEmpty()) {
         m_pTitleLabel->hide();
@@ -371,6 +380,7 @@ void CSignWindow::UpdateCountdown()
         m_pCountdownLabel->setFixedSize(kCountdownSize, kCountdownSize);
         SetTextColor(m_pCountdownLabel, m_pCountdownLabel->palette(), Qt::red);
         SetFontPoints(m_pCountdownLabel, kLargeFontPoints);
+        LetMouseThrough(m_pCountdownLabel);
     }
     if (!m_pCountdownTimer) {
         m_pCountdownTimer = new QTimer(this);
@@ -507,7 +517,9 @@ int CSignWindow::PenWidthForPressure(int iPressure, int iMinPenWidth, int iMaxPe
         return iMinPenWidth;
     if (iMaxPress <= 0)
         return iMaxPenWidth;
-    const float fWidth = float(iPressure) / float(iMaxPress) * float(iMaxPenWidth - iMinPenWidth) + float(iMinPenWidth);
+    // The widths may lie further apart than an int holds.
+    const qint64 iSpan = qint64(iMaxPenWidth) - iMinPenWidth;
+    const float fWidth = float(iPressure) / float(iMaxPress) * float(iSpan) + float(iMinPenWidth);
     // Pressure far above the maximum must not overflow the int; 2^30 is exact in single precision.
     const float fLimit = float(1 << 30);
     return int(std::max(-fLimit, std::min(fWidth, fLimit)));
@@ -608,10 +620,12 @@ void CSignWindow::DrawSegment(const QPoint& from, const QPoint& to, int iWidth)
         m_inkPainter.drawPoint(to);
     else
         m_inkPainter.drawLine(from, to);
-    // The round caps reach half the width past each end; aliased rounding can add a pixel.
-    const int iReach = std::min(std::max(0, iWidth), std::max(width(), height())) / 2 + 2;
+    // The round caps reach half the width past each end; aliased rounding can add a pixel. From a point
+    // on the canvas, a reach of the canvas's longer side covers all of it.
+    const int iReach = std::min(std::max(0, iWidth) / 2 + 2, std::max(width(), height()));
     const QRect touched = QRect(from, to).normalized().adjusted(-iReach, -iReach, iReach, iReach);
     m_dirtyRect |= touched & m_signImage.rect();
+    m_inkReach |= touched & m_signImage.rect();
 }
 
 void CSignWindow::RepaintPending()
@@ -652,6 +666,7 @@ void CSignWindow::paintEvent(QPaintEvent* event)
 
 void CSignWindow::CleanCanvas()
 {
+    m_inkReach = QRect();
     if (m_inkPainter.isActive())
         m_inkPainter.end();
     if (m_signImage.isNull())
@@ -683,9 +698,37 @@ QImage CSignWindow::GetSignImage(bool needConfirm)
         return QImage();
     if (!HasInk())
         return QImage();
+    QRect crop = SignImageRect(m_signRect, m_iMaxPenWidth, m_signImage.size());
+    // Ink can reach past the margin: a pen wider than twice it (pressure above the maximum, a minimum
+    // above the maximum), a join from a point outside the valid area. Then the crop grows to the ink
+    // pixels, so the image never cuts what the canvas holds.
+    if (!m_inkReach.isNull() && !crop.contains(m_inkReach))
+        crop |= InkPixelBox(m_inkReach);
     // A copy holds exactly the canvas pixels, transparent where there is no ink, like painting the part
     // onto a transparent image would, without a painter.
-    return m_signImage.copy(SignImageRect(m_signRect, m_iMaxPenWidth, m_signImage.size()));
+    return m_signImage.copy(crop);
+}
+
+QRect CSignWindow::InkPixelBox(const QRect& area) const
+{
+    int iLeft = area.right() + 1;
+    int iRight = area.left() - 1;
+    int iTop = area.bottom() + 1;
+    int iBottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* pLine = reinterpret_cast<const QRgb*>(m_signImage.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(pLine[x]) == 0)
+                continue;
+            iLeft = std::min(iLeft, x);
+            iRight = std::max(iRight, x);
+            iTop = std::min(iTop, y);
+            iBottom = y;
+        }
+    }
+    if (iRight < iLeft)
+        return QRect();
+    return QRect(QPoint(iLeft, iTop), QPoint(iRight, iBottom));
 }
 
 QByteArray CSignWindow::GetSignRawData()

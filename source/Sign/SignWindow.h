@@ -142,6 +142,7 @@ private:
     QPen PenOfWidth(int iWidth);
     void RepaintPending();
     void CleanCanvas();
+    QRect InkPixelBox(const QRect& area) const;
 
     QImage m_signImage;
     QImage m_backImage;
@@ -177,6 +178,8 @@ private:
     QPainter m_inkPainter;
     std::vector<QPen> m_inkPens;
     QRect m_dirtyRect;
+    // What the ink since the last clear can have touched, wide pens included.
+    QRect m_inkReach;
     QImage m_scaledBackImage;
 };
 

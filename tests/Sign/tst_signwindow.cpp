@@ -75,6 +75,8 @@ private slots:
     void layout_text_lasts_one_show();
     void later_element_overrides_earlier();
     void layout_visibility_overrides_show_return_button();
+    void mouse_reaches_a_button_under_the_labels_data();
+    void mouse_reaches_a_button_under_the_labels();
     void find_button_ignores_case_data();
     void find_button_ignores_case();
     void show_with_no_size_only_empties_the_samples_data();
@@ -325,6 +327,54 @@ void TestSignWindow::layout_visibility_overrides_show_return_button()
     QVERIFY(!m_pWindow->FindButton(QStringLiteral("returnButton"))->isVisible());
 }
 
+void TestSignWindow::mouse_reaches_a_button_under_the_labels_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("countdown");
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QPoint>("point");
+
+    const QByteArray okAtTopLeft(R"([{"name":"okButton","rect":{"left":"20","right":"120","top":"20","bottom":"60"}}])");
+    QTest::newRow("OK at (20, 20) under the tip banner") << QSize(800, 400) << QString() << 0 << okAtTopLeft << "okButton"
+                                                         << QPoint(70, 40);
+    QTest::newRow("OK at (20, 20) under the title") << QSize(800, 400) << "Please sign" << 0 << okAtTopLeft << "okButton"
+                                                    << QPoint(70, 40);
+    // The default row lies at y 60 to 99: its upper half is under the banner and the title.
+    QTest::newRow("upper half of the default OK under the title")
+        << QSize(800, 110) << "Please sign" << 0 << QByteArray() << "okButton" << QPoint(630, 65);
+    QTest::newRow("lower half of the default OK under the title")
+        << QSize(800, 110) << "Please sign" << 0 << QByteArray() << "okButton" << QPoint(630, 95);
+    QTest::newRow("default Reset under the countdown") << QSize(800, 150) << QString() << 9 << QByteArray() << "resetButton"
+                                                       << QPoint(740, 120);
+}
+
+void TestSignWindow::mouse_reaches_a_button_under_the_labels()
+{
+    QFETCH(QSize, windowSize);
+    QFETCH(QString, title);
+    QFETCH(int, countdown);
+    QFETCH(QByteArray, layout);
+    QFETCH(QString, button);
+    QFETCH(QPoint, point);
+
+    m_pWindow->SetTitle(title);
+    if (countdown > 0)
+        m_pWindow->SetCountdown(countdown, true);
+    if (!layout.isEmpty())
+        m_pWindow->SetSignButtonsInfo(Layout(layout.constData()));
+    m_pWindow->ShowSignWindow(0, 0, windowSize.width(), windowSize.height());
+    QVERIFY(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    QPushButton* pButton = m_pWindow->FindButton(button);
+    QVERIFY(pButton->geometry().contains(point));
+    QSignalSpy clicked(pButton, &QPushButton::clicked);
+
+    // Through the window, as the window system delivers it: the widget under the point takes the click.
+    QTest::mouseClick(m_pWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(clicked.count(), 1);
+}
+
 void TestSignWindow::find_button_ignores_case_data()
 {
     QTest::addColumn<QString>("name");
@@ -476,7 +526,11 @@ void TestSignWindow::no_confirm_mode_accepts_ok_without_ink()
     QVERIFY(window.GetSignImage(true).isNull()); // nothing drawn
 
     Dot(window, QPoint(50, 60));
-    QVERIFY(!window.GetSignImage(true).isNull()); // handed out without OK
+    QVERIFY(!window.GetSignImage(true).isNull());
+
+    // Ink and no OK since the show: the image is handed out all the same.
+    window.ShowSignWindow(0, 0, 800, 400);
+    QVERIFY(!window.GetSignImage(true).isNull());
 }
 
 void TestSignWindow::reset_erases_the_ink_and_keeps_the_window()

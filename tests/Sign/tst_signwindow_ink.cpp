@@ -47,6 +47,29 @@ int InkPixels(const QImage& image)
     return iCount;
 }
 
+// The smallest rectangle holding every pixel with ink.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+int PixelsOfColor(const QImage& image, const QColor& color)
+{
+    int iCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            iCount += image.pixelColor(x, y) == color;
+    }
+    return iCount;
+}
+
 // The areas of the paint events a widget receives.
 class CPaintRecorder : public QObject
 {
@@ -90,6 +113,8 @@ private slots:
     void inside_test_counts_every_edge_data();
     void inside_test_counts_every_edge();
     void stroke_on_a_button_taps_it_and_draws_nothing();
+    void pen_taps_the_first_button_holding_the_point_data();
+    void pen_taps_the_first_button_holding_the_point();
     void pen_sliding_off_a_button_starts_ink_there();
     void hidden_button_is_not_tapped();
     void stroke_on_reset_clears_the_ink();
@@ -137,19 +162,22 @@ void TestSignWindowInk::pen_width_follows_pressure_data()
     QTest::addColumn<int>("maxPress");
     QTest::addColumn<int>("pressure");
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("diameter"); // of the painted dot: an aliased round dot of odd width is one pixel less
 
-    QTest::newRow("half pressure: 6.5 truncated") << 3 << 10 << 1024 << 512 << 6;
-    QTest::newRow("full pressure") << 3 << 10 << 1024 << 1024 << 10;
-    QTest::newRow("lightest touch") << 3 << 10 << 1024 << 1 << 3;
-    QTest::newRow("twice the maximum: not clamped") << 3 << 10 << 1024 << 2048 << 17;
-    QTest::newRow("equal widths") << 5 << 5 << 1024 << 700 << 5;
-    QTest::newRow("equal widths beyond the maximum") << 5 << 5 << 1024 << 5000 << 5;
-    QTest::newRow("falling: light") << 10 << 3 << 1024 << 1 << 9;
-    QTest::newRow("falling: half") << 10 << 3 << 1024 << 512 << 6;
-    QTest::newRow("falling: full") << 10 << 3 << 1024 << 1024 << 3;
-    QTest::newRow("pad of 2048 levels") << 1 << 30 << 2048 << 1024 << 15;
-    QTest::newRow("pressure maximum 0") << 3 << 10 << 0 << 512 << 10;
-    QTest::newRow("negative pressure maximum") << 3 << 10 << -1024 << 512 << 10;
+    QTest::newRow("half pressure: 6.5 truncated") << 3 << 10 << 1024 << 512 << 6 << 6;
+    QTest::newRow("full pressure") << 3 << 10 << 1024 << 1024 << 10 << 10;
+    QTest::newRow("lightest touch") << 3 << 10 << 1024 << 1 << 3 << 2;
+    QTest::newRow("twice the maximum: not clamped") << 3 << 10 << 1024 << 2048 << 17 << 16;
+    QTest::newRow("equal widths") << 5 << 5 << 1024 << 700 << 5 << 4;
+    QTest::newRow("equal widths beyond the maximum") << 5 << 5 << 1024 << 5000 << 5 << 4;
+    QTest::newRow("falling: light") << 10 << 3 << 1024 << 1 << 9 << 8;
+    QTest::newRow("falling: half") << 10 << 3 << 1024 << 512 << 6 << 6;
+    QTest::newRow("falling: full") << 10 << 3 << 1024 << 1024 << 3 << 2;
+    QTest::newRow("pad of 2048 levels") << 1 << 30 << 2048 << 1024 << 15 << 14;
+    // 623 / 2047 x 23 is exactly 7, just below it in single precision, just above it in double.
+    QTest::newRow("single precision: 623 of 2047") << 1 << 24 << 2047 << 623 << 7 << 6;
+    QTest::newRow("pressure maximum 0") << 3 << 10 << 0 << 512 << 10 << 10;
+    QTest::newRow("negative pressure maximum") << 3 << 10 << -1024 << 512 << 10 << 10;
 }
 
 void TestSignWindowInk::pen_width_follows_pressure()
@@ -159,6 +187,7 @@ void TestSignWindowInk::pen_width_follows_pressure()
     QFETCH(int, maxPress);
     QFETCH(int, pressure);
     QFETCH(int, width);
+    QFETCH(int, diameter);
 
     m_pWindow->SetMinPenWidth(minWidth);
     m_pWindow->SetMaxPenWidth(maxWidth);
@@ -169,25 +198,36 @@ void TestSignWindowInk::pen_width_follows_pressure()
     QCOMPARE(samples.size(), 1);
     QCOMPARE(samples.at(0).toObject().value(QStringLiteral("penWidth")).toInt(), width);
     QCOMPARE(CSignWindow::PenWidthForPressure(pressure, minWidth, maxWidth, maxPress), width);
+    // The dot is painted with the width recorded.
+    const QRect painted = InkBox(m_pWindow->GetSignImage(false));
+    QCOMPARE(painted.width(), diameter);
+    QCOMPARE(painted.height(), diameter);
 }
 
 void TestSignWindowInk::pen_width_rule_data()
 {
+    QTest::addColumn<int>("minWidth");
+    QTest::addColumn<int>("maxWidth");
     QTest::addColumn<int>("pressure");
     QTest::addColumn<int>("maxPress");
     QTest::addColumn<int>("width");
-    // Minimum 3, maximum 10 in every row.
-    QTest::newRow("pressure far above the maximum stays an int") << 2147483647 << 1 << 1073741824;
-    QTest::newRow("negative pressure far below") << -2147483647 << 1 << -1073741824;
-    QTest::newRow("single precision: 1023 of 1024") << 1023 << 1024 << 9;
+    QTest::newRow("pressure far above the maximum stays an int") << 3 << 10 << 2147483647 << 1 << 1073741824;
+    QTest::newRow("negative pressure far below") << 3 << 10 << -2147483647 << 1 << -1073741824;
+    QTest::newRow("single precision: 1023 of 1024") << 3 << 10 << 1023 << 1024 << 9;
+    // INT_MAX + 10 apart: half of it, rounded to single precision, not a wrapped negative width.
+    QTest::newRow("widths further apart than an int holds") << -10 << 2147483647 << 512 << 1024 << 1073741824;
+    QTest::newRow("widths apart the other way") << 2147483647 << -10 << 512 << 1024 << 1073741824;
+    QTest::newRow("widths from INT_MIN to 0 at full pressure") << int(-2147483647 - 1) << 0 << 1024 << 1024 << 0;
 }
 
 void TestSignWindowInk::pen_width_rule()
 {
+    QFETCH(int, minWidth);
+    QFETCH(int, maxWidth);
     QFETCH(int, pressure);
     QFETCH(int, maxPress);
     QFETCH(int, width);
-    QCOMPARE(CSignWindow::PenWidthForPressure(pressure, 3, 10, maxPress), width);
+    QCOMPARE(CSignWindow::PenWidthForPressure(pressure, minWidth, maxWidth, maxPress), width);
 }
 
 void TestSignWindowInk::crop_rectangle_data()
@@ -215,26 +255,53 @@ void TestSignWindowInk::crop_rectangle()
 
 void TestSignWindowInk::crop_holds_the_canvas_pixels_data()
 {
-    QTest::addColumn<QVector<QPoint>>("dots");
+    QTest::addColumn<int>("minWidth");
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<int>("pressure");
+    QTest::addColumn<bool>("oneStroke"); // the points joined by one stroke, else a dot at each
+    QTest::addColumn<QVector<QPoint>>("points");
     QTest::addColumn<QRect>("crop");
 
-    QTest::newRow("ink box (100, 50)-(300, 120)") << QVector<QPoint>{{100, 50}, {300, 120}} << QRect(90, 40, 221, 91);
-    QTest::newRow("single dot at (10, 20)") << QVector<QPoint>{{10, 20}} << QRect(0, 10, 21, 21);
-    QTest::newRow("ink box (2, 3)-(797, 398)") << QVector<QPoint>{{2, 3}, {797, 398}} << QRect(0, 0, 800, 400);
+    QTest::newRow("ink box (100, 50)-(300, 120)") << 10 << 10 << 600 << false << QVector<QPoint>{{100, 50}, {300, 120}}
+                                                  << QRect(90, 40, 221, 91);
+    QTest::newRow("single dot at (10, 20)") << 10 << 10 << 600 << false << QVector<QPoint>{{10, 20}} << QRect(0, 10, 21, 21);
+    QTest::newRow("ink box (2, 3)-(797, 398)") << 10 << 10 << 600 << false << QVector<QPoint>{{2, 3}, {797, 398}}
+                                               << QRect(0, 0, 800, 400);
+    // A width of 20 paints a disc 20 pixels across, which the margin of 10 still holds.
+    QTest::newRow("width 20 within the margin of maximum 10") << 3 << 10 << 2487 << false << QVector<QPoint>{{400, 200}}
+                                                              << QRect(390, 190, 21, 21);
+    // Ink wider than twice the margin: the crop grows to the painted pixels.
+    QTest::newRow("minimum 30 above maximum 3: a dot of width 29") << 30 << 3 << 1 << false << QVector<QPoint>{{400, 200}}
+                                                                   << QRect(386, 186, 28, 28);
+    QTest::newRow("three times the pressure maximum: width 24 over maximum 10")
+        << 3 << 10 << 3072 << false << QVector<QPoint>{{400, 200}} << QRect(388, 188, 24, 24);
+    QTest::newRow("a stroke of width 24 over maximum 10") << 3 << 10 << 3072 << true << QVector<QPoint>{{300, 200}, {340, 230}}
+                                                          << QRect(288, 188, 64, 54);
+    QTest::newRow("a dot of width 900 near the corner") << 3 << 10 << 131219 << false << QVector<QPoint>{{10, 20}}
+                                                        << QRect(0, 0, 460, 400);
 }
 
 void TestSignWindowInk::crop_holds_the_canvas_pixels()
 {
-    QFETCH(QVector<QPoint>, dots);
+    QFETCH(int, minWidth);
+    QFETCH(int, maxWidth);
+    QFETCH(int, pressure);
+    QFETCH(bool, oneStroke);
+    QFETCH(QVector<QPoint>, points);
     QFETCH(QRect, crop);
 
-    m_pWindow->SetMinPenWidth(10);
-    m_pWindow->SetMaxPenWidth(10);
+    m_pWindow->SetMinPenWidth(minWidth);
+    m_pWindow->SetMaxPenWidth(maxWidth);
     m_pWindow->SetPenColor(0, 0, 255);
     m_pWindow->SetBackColor(QColor(255, 255, 0)); // the window shows yellow where the image is clear
     ShowWindow();
-    for (const QPoint& dot : dots)
-        Dot(dot.x(), dot.y());
+    for (const QPoint& point : points) {
+        if (oneStroke)
+            Pen(point.x(), point.y(), pressure);
+        else
+            Dot(point.x(), point.y(), pressure);
+    }
+    Pen(points.last().x(), points.last().y(), 0);
     QVERIFY(!m_pWindow->SignIsEmpty());
 
     const QImage image = m_pWindow->GetSignImage(false);
@@ -259,8 +326,10 @@ void TestSignWindowInk::crop_holds_the_canvas_pixels()
             QCOMPARE(window.pixelColor(onWindow), QColor(0, 0, 255));
         }
     }
-    // Each dot is a disc about 10 pixels across, cut by the canvas edge near a corner.
-    QVERIFY2(iInk >= 20 * dots.size() && iInk <= 100 * dots.size(), qPrintable(QString::number(iInk)));
+    // Every ink pixel that the window shows is in the image; each dot is a disc at least about 10
+    // pixels across, cut by the canvas edge near a corner.
+    QCOMPARE(iInk, PixelsOfColor(window, QColor(0, 0, 255)));
+    QVERIFY2(iInk >= 20 * points.size(), qPrintable(QString::number(iInk)));
 }
 
 void TestSignWindowInk::stroke_is_one_joined_line()
@@ -388,6 +457,61 @@ void TestSignWindowInk::stroke_on_a_button_taps_it_and_draws_nothing()
     QCOMPARE(m_pWindow->GetSignImage(true).size(), QSize(21, 21));
 }
 
+void TestSignWindowInk::pen_taps_the_first_button_holding_the_point_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<QRect>("validArea");
+    QTest::addColumn<QVector<QPoint>>("stroke"); // pressing throughout, lifted at the end
+    QTest::addColumn<int>("okTaps");
+    QTest::addColumn<int>("resetTaps");
+    QTest::addColumn<bool>("ink");
+
+    // In 1280 x 800: OK from (1060, 750) to (1159, 789), Reset from (1170, 750) to (1269, 789).
+    const QByteArray row;
+    const QRect anywhere;
+    QTest::newRow("OK's top left corner") << row << anywhere << QVector<QPoint>{{1060, 750}} << 1 << 0 << false;
+    QTest::newRow("OK's top right corner") << row << anywhere << QVector<QPoint>{{1159, 750}} << 1 << 0 << false;
+    QTest::newRow("OK's bottom left corner") << row << anywhere << QVector<QPoint>{{1060, 789}} << 1 << 0 << false;
+    QTest::newRow("OK's bottom right corner") << row << anywhere << QVector<QPoint>{{1159, 789}} << 1 << 0 << false;
+    QTest::newRow("Reset's bottom right corner") << row << anywhere << QVector<QPoint>{{1269, 789}} << 0 << 1 << false;
+    QTest::newRow("one pixel left of OK") << row << anywhere << QVector<QPoint>{{1059, 770}} << 0 << 0 << true;
+    QTest::newRow("one pixel right of OK") << row << anywhere << QVector<QPoint>{{1160, 770}} << 0 << 0 << true;
+    QTest::newRow("one pixel above OK") << row << anywhere << QVector<QPoint>{{1100, 749}} << 0 << 0 << true;
+    QTest::newRow("one pixel below OK") << row << anywhere << QVector<QPoint>{{1100, 790}} << 0 << 0 << true;
+    QTest::newRow("Reset laid over OK: OK wins")
+        << QByteArray(R"([{"name":"resetButton","rect":{"left":"1060","right":"1160","top":"750","bottom":"790"}}])")
+        << anywhere << QVector<QPoint>{{1100, 770}} << 1 << 0 << false;
+    QTest::newRow("stroke from the canvas onto OK") << row << anywhere << QVector<QPoint>{{900, 770}, {1100, 770}} << 0 << 0
+                                                    << true;
+    // The pen pressed outside the valid area: the stroke has begun though nothing was drawn.
+    QTest::newRow("stroke from outside the valid area onto OK")
+        << row << QRect(0, 0, 400, 300) << QVector<QPoint>{{900, 770}, {1100, 770}} << 0 << 0 << false;
+    QTest::newRow("tap on OK outside the valid area") << row << QRect(0, 0, 400, 300) << QVector<QPoint>{{1100, 770}} << 1
+                                                      << 0 << false;
+}
+
+void TestSignWindowInk::pen_taps_the_first_button_holding_the_point()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(QRect, validArea);
+    QFETCH(QVector<QPoint>, stroke);
+    QFETCH(int, okTaps);
+    QFETCH(int, resetTaps);
+    QFETCH(bool, ink);
+
+    m_pWindow->SetSignButtonsInfo(QJsonDocument::fromJson(layout).array());
+    m_pWindow->SetValidSignRect(validArea);
+    ShowWindow(1280, 800);
+    QSignalSpy okClicked(m_pWindow->FindButton(QStringLiteral("okButton")), &QPushButton::clicked);
+    QSignalSpy resetClicked(m_pWindow->FindButton(QStringLiteral("resetButton")), &QPushButton::clicked);
+    for (const QPoint& point : stroke)
+        Pen(point.x(), point.y(), 500);
+    Pen(stroke.last().x(), stroke.last().y(), 0);
+    QCOMPARE(okClicked.count(), okTaps);
+    QCOMPARE(resetClicked.count(), resetTaps);
+    QCOMPARE(!m_pWindow->SignIsEmpty(), ink);
+}
+
 void TestSignWindowInk::pen_sliding_off_a_button_starts_ink_there()
 {
     ShowWindow(1280, 800);
@@ -436,8 +560,9 @@ void TestSignWindowInk::valid_area_joins_the_first_point_inside()
         Pen(sample.x, sample.y, sample.pressure);
     QCOMPARE(InkPoints(*m_pWindow), (QVector<QPoint>{{150, 150}, {250, 180}, {-1, -1}}));
 
-    // The ink box holds only the recorded points, widened by the maximum width.
-    QCOMPARE(m_pWindow->GetSignImage(false).size(), QSize(103, 33));
+    // The ink box holds only the recorded points, but the image holds the joins from outside too: from
+    // (90, 150) to (350, 150), and the box's rows widened by the maximum width.
+    QCOMPARE(m_pWindow->GetSignImage(false).size(), QSize(261, 33));
     // On the window the first point inside is joined to (90, 150) outside, and the way back in to
     // (350, 150); nothing is drawn before (90, 150).
     const QImage window = m_pWindow->grab().toImage();
