@@ -125,6 +125,21 @@ QImage OnWhite(const QImage& image)
     return flat;
 }
 
+// The part of the start rectangle that lies on the pad screen (iScreenWidth x iScreenHeight, in its own
+// coordinates): the pen reaches nothing beyond the screen, and a window no larger than it keeps its canvas
+// small. A rectangle that misses the screen keeps no area. The sums are 64-bit, where the corners of any
+// int rectangle fit.
+QRect WindowOnScreen(int iScreenWidth, int iScreenHeight, int x, int y, int w, int h)
+{
+    const qint64 nLeft = std::max<qint64>(x, 0);
+    const qint64 nTop = std::max<qint64>(y, 0);
+    const qint64 nRight = std::min<qint64>(qint64(x) + w, iScreenWidth);
+    const qint64 nBottom = std::min<qint64>(qint64(y) + h, iScreenHeight);
+    if (nRight <= nLeft || nBottom <= nTop)
+        return QRect(std::clamp(x, 0, iScreenWidth), std::clamp(y, 0, iScreenHeight), 0, 0);
+    return QRect(int(nLeft), int(nTop), int(nRight - nLeft), int(nBottom - nTop));
+}
+
 } // namespace
 
 CSignManager::CSignManager(QObject* parent)
@@ -192,10 +207,7 @@ int CSignManager::StartSign(int x, int y, int w, int h)
     int iScreenX = 0, iScreenY = 0, iScreenWidth = 0, iScreenHeight = 0;
     device->GetScreenPos(iScreenX, iScreenY);
     device->GetResolution(iScreenWidth, iScreenHeight);
-    // The window ends at the screen's right and bottom edges at the latest; a rectangle that starts
-    // beyond them gets no size, never a negative one.
-    const int iWidth = std::max(0, std::min(w, iScreenWidth - x));
-    const int iHeight = std::max(0, std::min(h, iScreenHeight - y));
+    const QRect onScreen = WindowOnScreen(iScreenWidth, iScreenHeight, x, y, w, h);
 
     StopSignWin();
     CleanSignImage();
@@ -209,7 +221,7 @@ int CSignManager::StartSign(int x, int y, int w, int h)
     pWindow->SetWindowOpacity(static_cast<double>(m_fWindowOpacity));
     if (!m_tipInfo.strTipMessage.isEmpty())
         pWindow->SetSignTipInfo(m_tipInfo);
-    pWindow->ShowSignWindow(x + iScreenX, y + iScreenY, iWidth, iHeight);
+    pWindow->ShowSignWindow(iScreenX + onScreen.x(), iScreenY + onScreen.y(), onScreen.width(), onScreen.height());
     SetStatus(SD_SIGNING);
     m_pSignWindow = pWindow;
     pWindow->SetEnableSign(true);
