@@ -36,6 +36,8 @@ private slots:
     void oversizedStartEndsAtScreenEdges();
     void releaseTwiceIsHarmless();
     void failedStartKeepsItsCode();
+    void isReadyOpensPadOnly_data();
+    void isReadyOpensPadOnly();
     void detailsNeedInitialisedDevice();
     void unpluggedPadRecoversAtNextStart();
     void everySampleOfLongStrokeRecorded();
@@ -269,6 +271,34 @@ void TestSignManager::failedStartKeepsItsCode()
     int x = 0, y = 0, w = 0, h = 0;
     QCOMPARE(m_pManager->GetScreenDetails(x, y, w, h), 0);
     QCOMPARE(QRect(x, y, w, h), kPadScreen);
+}
+
+void TestSignManager::isReadyOpensPadOnly_data()
+{
+    QTest::addColumn<bool>("padPresent");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("pad present") << true << true << SD_READY;
+    QTest::newRow("pad absent") << false << false << SD_NODEVICE;
+}
+
+// Without a device the answer comes from opening the pad, and the reader stays stopped.
+void TestSignManager::isReadyOpensPadOnly()
+{
+    QFETCH(bool, padPresent);
+    QFETCH(bool, ready);
+    QFETCH(int, status);
+
+    if (!padPresent) {
+        FakeHid::RemovePad();
+        QTest::ignoreMessage(QtDebugMsg, "CHIDSignDevice::InitDevice() result = -1997");
+    }
+    QCOMPARE(m_pManager->GetStatus(), SD_NODEVICE);
+    QCOMPARE(m_pManager->IsReady(), ready);
+    QCOMPARE(m_pManager->GetStatus(), status);
+    QCOMPARE(FakeHid::IsOpen(), padPresent);
+    QVERIFY(!CSignDevice::GetInstance()->isRunning());
 }
 
 void TestSignManager::detailsNeedInitialisedDevice()

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -59,7 +60,40 @@ struct tagSetting
     bool bAfterStart;
     QRgb rgbPen;
     int iPenWidth; // of a sample at half the pressure maximum
+    // What the window shows of the setting after a dot in its middle, and what it should show.
+    std::function<QVariant(CSignManager&)> readBack = nullptr;
+    QVariant expected = QVariant();
 };
+
+QVariant BackColourShown(CSignManager& manager)
+{
+    return manager.GetSignWindow()->grab().toImage().pixelColor(100, 300);
+}
+
+QVariant OpacityPercent(CSignManager& manager)
+{
+    return qRound(manager.GetSignWindow()->windowOpacity() * 100);
+}
+
+QVariant TextsShown(CSignManager& manager)
+{
+    QStringList texts;
+    for (const QLabel* pLabel : manager.GetSignWindow()->findChildren<QLabel*>())
+        if (pLabel->isVisible() && !pLabel->text().isEmpty())
+            texts.append(pLabel->text());
+    return texts;
+}
+
+// Whether a sample at (400, 100) in the window, off a 300 x 300 area at its corner, is recorded.
+QVariant RecordedOffArea(CSignManager& manager)
+{
+    const QPoint off = kWindow.topLeft() + QPoint(400, 100);
+    // The dot after it shows the sample has had its turn: its lift, the dot, the dot's lift.
+    const int iRecords = RecordsOf(manager.GetSignRawData()).size() + 3;
+    if (!FeedAndWait(manager, Stroke({off}) + Stroke({kCanvasMiddle}), iRecords))
+        return QVariant();
+    return RecordsOf(manager.GetSignRawData()).contains(tagRecord{400, 100, 6});
+}
 
 const QRgb kBlack = 0xff000000;
 
@@ -74,6 +108,21 @@ const tagSetting kSettings[] = {
      kBlack, 6},
     {"colour forwarded at once", [](CSignManager& m) { m.SetPenColor(0x0000ff); }, true, 0xff0000ff, 6},
     {"widths forwarded at once", [](CSignManager& m) { m.SetMinPenWidth(8); m.SetMaxPenWidth(8); }, true, kBlack, 8},
+    {"back colour pushed", [](CSignManager& m) { m.SetBackColor(QColor(0, 160, 0)); }, false, kBlack, 6,
+     BackColourShown, QColor(0, 160, 0)},
+    {"back colour forwarded at once", [](CSignManager& m) { m.SetBackColor(QColor(0, 160, 0)); }, true, kBlack, 6,
+     BackColourShown, QColor(0, 160, 0)},
+    {"valid area pushed", [](CSignManager& m) { m.SetValidSignRect(QRect(0, 0, 300, 300)); }, false, kBlack, 6,
+     RecordedOffArea, false},
+    {"valid area waits for the next start", [](CSignManager& m) { m.SetValidSignRect(QRect(0, 0, 300, 300)); }, true,
+     kBlack, 6, RecordedOffArea, true},
+    {"opacity pushed", [](CSignManager& m) { m.SetSignWindowOpacity(0.4f); }, false, kBlack, 6, OpacityPercent, 40},
+    {"opacity waits for the next start", [](CSignManager& m) { m.SetSignWindowOpacity(0.4f); }, true, kBlack, 6,
+     OpacityPercent, 70},
+    {"title pushed", [](CSignManager& m) { m.SetSignWindowTitle(QStringLiteral("Sign here")); }, false, kBlack, 6,
+     TextsShown, QStringList{QStringLiteral("Sign here")}},
+    {"title waits for the next start", [](CSignManager& m) { m.SetSignWindowTitle(QStringLiteral("Sign here")); },
+     true, kBlack, 6, TextsShown, QStringList()},
 };
 
 // The permission bits of a file, as the folder holds it.
@@ -729,6 +778,8 @@ void TestSignManagerFiles::settingsReachWindow()
     const QJsonObject raw = QJsonDocument::fromJson(m_pManager->GetSignRawData()).object();
     QCOMPARE(QRgb(raw.value(QLatin1String("color")).toInt()), row.rgbPen);
     QCOMPARE(RecordsOf(m_pManager->GetSignRawData()).first().penWidth, row.iPenWidth);
+    if (row.readBack)
+        QCOMPARE(row.readBack(*m_pManager), row.expected);
 }
 
 void TestSignManagerFiles::replacedWindowDeletedLater()
