@@ -5,109 +5,17 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
-#include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QSharedPointer<CSignManager> CSignManager::s_pSignManager;
 bool CSignManager::s_bInstanceDestroyed = false;
 
 namespace {
 
-const char* const kTaskFolder = "grab_tmp";
 const char* const kStatusSuffix = "status";
 const char* const kImageSuffix = "png";
-
-// A task id and a format name become part of a file name in the task folder: only names that stay a
-// plain file name there are used.
-bool IsSafeTaskID(const QString& strID)
-{
-    return !strID.isEmpty() && !strID.contains(QLatin1Char('/')) && !strID.contains(QLatin1Char('\\'))
-        && !strID.contains(QLatin1String("..")) && !strID.contains(QChar(0));
-}
-
-bool IsSafeSuffix(const QString& strSuffix)
-{
-    return !strSuffix.isEmpty() && std::all_of(strSuffix.begin(), strSuffix.end(), [](QChar c) {
-               return c.unicode() < 0x80 && (c.isLetter() || c.isDigit());
-           });
-}
-
-bool WriteAll(int iFd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qint64 nLeft = data.size();
-    while (nLeft > 0) {
-        const ssize_t n = ::write(iFd, p, static_cast<size_t>(nLeft));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        nLeft -= n;
-    }
-    return true;
-}
-
-// The bytes go to a fresh file beside the target, which then replaces the target's name: a reader in
-// another process sees the old file or the new one, never a part, and a link planted at the name is
-// replaced, not followed.
-bool WriteTaskFile(const QString& strPath, const QByteArray& data)
-{
-    const QFileInfo info(strPath);
-    for (int iTry = 0; iTry < 8; ++iTry) {
-        const QString strTemp = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
-            + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        const QByteArray tempName = QFile::encodeName(strTemp);
-        const int iFd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (iFd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        const bool bWritten = WriteAll(iFd, data);
-        const bool bClosed = ::close(iFd) == 0;
-        if (bWritten && bClosed && ::rename(tempName.constData(), QFile::encodeName(strPath).constData()) == 0)
-            return true;
-        ::unlink(tempName.constData());
-        return false;
-    }
-    return false;
-}
-
-// The whole of a regular file; a link, a fifo or a device at the name reads as nothing.
-bool ReadTaskFile(const QString& strPath, QByteArray& data)
-{
-    const int iFd = ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (iFd < 0)
-        return false;
-    struct stat st {};
-    QByteArray content;
-    bool bOk = ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode);
-    while (bOk) {
-        char buf[65536];
-        const ssize_t n = ::read(iFd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            bOk = false;
-        if (n <= 0)
-            break;
-        content.append(buf, static_cast<int>(n));
-    }
-    ::close(iFd);
-    if (bOk)
-        data = std::move(content);
-    return bOk;
-}
 
 // The device as it is, without creating one (at exit, or before any initialisation).
 QSharedPointer<CSignDevice> ExistingDevice()
@@ -123,6 +31,21 @@ QImage OnWhite(const QImage& image)
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
+}
+
+// The part of the start rectangle that lies on the pad screen (iScreenWidth x iScreenHeight, in its own
+// coordinates): the pen reaches nothing beyond the screen, and a window no larger than it keeps its canvas
+// small. A rectangle that misses the screen keeps no area. The sums are 64-bit, where the corners of any
+// int rectangle fit.
+QRect WindowOnScreen(int iScreenWidth, int iScreenHeight, int x, int y, int w, int h)
+{
+    const qint64 nLeft = std::max<qint64>(x, 0);
+    const qint64 nTop = std::max<qint64>(y, 0);
+    const qint64 nRight = std::min<qint64>(qint64(x) + w, iScreenWidth);
+    const qint64 nBottom = std::min<qint64>(qint64(y) + h, iScreenHeight);
+    if (nRight <= nLeft || nBottom <= nTop)
+        return QRect(std::clamp(x, 0, iScreenWidth), std::clamp(y, 0, iScreenHeight), 0, 0);
+    return QRect(int(nLeft), int(nTop), int(nRight - nLeft), int(nBottom - nTop));
 }
 
 } // namespace
@@ -192,10 +115,7 @@ int CSignManager::StartSign(int x, int y, int w, int h)
     int iScreenX = 0, iScreenY = 0, iScreenWidth = 0, iScreenHeight = 0;
     device->GetScreenPos(iScreenX, iScreenY);
     device->GetResolution(iScreenWidth, iScreenHeight);
-    // The window ends at the screen's right and bottom edges at the latest; a rectangle that starts
-    // beyond them gets no size, never a negative one.
-    const int iWidth = std::max(0, std::min(w, iScreenWidth - x));
-    const int iHeight = std::max(0, std::min(h, iScreenHeight - y));
+    const QRect onScreen = WindowOnScreen(iScreenWidth, iScreenHeight, x, y, w, h);
 
     StopSignWin();
     CleanSignImage();
@@ -209,7 +129,7 @@ int CSignManager::StartSign(int x, int y, int w, int h)
     pWindow->SetWindowOpacity(static_cast<double>(m_fWindowOpacity));
     if (!m_tipInfo.strTipMessage.isEmpty())
         pWindow->SetSignTipInfo(m_tipInfo);
-    pWindow->ShowSignWindow(x + iScreenX, y + iScreenY, iWidth, iHeight);
+    pWindow->ShowSignWindow(iScreenX + onScreen.x(), iScreenY + onScreen.y(), onScreen.width(), onScreen.height());
     SetStatus(SD_SIGNING);
     m_pSignWindow = pWindow;
     pWindow->SetEnableSign(true);
@@ -244,14 +164,13 @@ void CSignManager::StopSignWin()
         SetStatus(SD_READY);
         return;
     }
-    const QString strPath = TaskFilePath(m_strTaskID, QString::fromLatin1(kImageSuffix));
-    if (!strPath.isEmpty()) {
+    if (!m_strTaskID.isEmpty()) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         // A failed write loses only the mirror: the image is still kept here.
         if (m_lastSignImage.save(&buffer, kImageSuffix))
-            WriteTaskFile(strPath, png);
+            m_taskFiles.Write(m_strTaskID, QString::fromLatin1(kImageSuffix), png);
     }
     SetStatus(SD_SIGNED);
 }
@@ -316,9 +235,8 @@ int CSignManager::SetStatus(int status)
 {
     const int iPrevious = m_iStatus;
     m_iStatus = status;
-    const QString strPath = TaskFilePath(m_strTaskID, QString::fromLatin1(kStatusSuffix));
-    if (!strPath.isEmpty())
-        WriteTaskFile(strPath, QString::number(status).toLocal8Bit());
+    if (!m_strTaskID.isEmpty())
+        m_taskFiles.Write(m_strTaskID, QString::fromLatin1(kStatusSuffix), QString::number(status).toLocal8Bit());
     return iPrevious;
 }
 
@@ -326,9 +244,8 @@ int CSignManager::GetStatus(QString taskID)
 {
     if (taskID.isEmpty())
         return m_iStatus;
-    const QString strPath = TaskFilePath(taskID, QString::fromLatin1(kStatusSuffix));
     QByteArray content;
-    if (strPath.isEmpty() || !ReadTaskFile(strPath, content))
+    if (!m_taskFiles.Read(taskID, QString::fromLatin1(kStatusSuffix), content))
         return SD_NODEVICE;
     const int iEnd = content.indexOf('\0');
     bool bOk = false;
@@ -359,13 +276,6 @@ void CSignManager::CleanSignImage()
     m_lastSignImage = QImage();
     if (m_pSignWindow)
         m_pSignWindow->CleanSignImage();
-}
-
-QString CSignManager::TaskFilePath(const QString& strTaskID, const QString& strSuffix) const
-{
-    if (!IsSafeTaskID(strTaskID) || !IsSafeSuffix(strSuffix))
-        return QString();
-    return CCommonToolQTWithoutGUI::MakePathStringByUUID(strTaskID, strSuffix, QString::fromLatin1(kTaskFolder));
 }
 
 void CSignManager::SetPenColor(int rgb)
@@ -491,9 +401,8 @@ QByteArray CSignManager::GetSignImageData(QString taskID, QString format)
     const QString strFormat = QString::fromLocal8Bit(format.toLocal8Bit());
     if (!taskID.isEmpty()) {
         // Checked before the 8-bit pass too, which would end the name at a zero byte.
-        const QString strPath = IsSafeSuffix(format) ? TaskFilePath(taskID, strFormat) : QString();
         QByteArray content;
-        if (strPath.isEmpty() || !ReadTaskFile(strPath, content))
+        if (!CTaskFiles::IsUsableSuffix(format) || !m_taskFiles.Read(taskID, strFormat, content))
             return QByteArray();
         return content;
     }

@@ -5,6 +5,7 @@
 // the facade is destroyed first and still finds the device it releases.
 #include "SignDevice.h"
 #include "SignWindow.h"
+#include "taskfiles.h"
 
 #include <QColor>
 #include <QImage>
@@ -102,9 +103,6 @@ private slots:
 private:
     void PushSettings(CSignWindow* pWindow);
     void DropWindow(CSignWindow* pWindow);
-    // The path of the current task's file with this suffix; empty while no task is set or for an id or
-    // suffix that could leave the task folder.
-    QString TaskFilePath(const QString& strTaskID, const QString& strSuffix) const;
 
     CSignWindow* m_pSignWindow;
     SignTipInfo m_tipInfo;
@@ -123,6 +121,7 @@ private:
     int m_iCountdown;
     bool m_bShowCountdown;
     bool m_bConnected;
+    CTaskFiles m_taskFiles;
 };
 
 #endif // SIGNMANAGER_H

@@ -36,6 +36,8 @@ private slots:
     void oversizedStartEndsAtScreenEdges();
     void releaseTwiceIsHarmless();
     void failedStartKeepsItsCode();
+    void isReadyOpensPadOnly_data();
+    void isReadyOpensPadOnly();
     void detailsNeedInitialisedDevice();
     void unpluggedPadRecoversAtNextStart();
     void everySampleOfLongStrokeRecorded();
@@ -201,27 +203,38 @@ void TestSignManager::startAfterConfirmationEndsSigningOnEmptyCanvas()
 
 void TestSignManager::oversizedStartEndsAtScreenEdges_data()
 {
-    QTest::addColumn<QRect>("request");
+    // Four numbers, not a QRect: QRect's own corner sums overflow on the extreme rows.
+    QTest::addColumn<QVector<int>>("request");
     QTest::addColumn<QRect>("window");
     QTest::addColumn<bool>("shown");
 
-    QTest::newRow("fits") << QRect(350, 50, 640, 480) << kWindow << true;
-    QTest::newRow("too wide") << QRect(1000, 50, 640, 480) << QRect(2920, 50, 280, 480) << true;
-    QTest::newRow("too tall") << QRect(0, 500, 640, 480) << QRect(1920, 500, 640, 300) << true;
-    QTest::newRow("position not limited") << QRect(-10, -20, 100, 100) << QRect(1910, -20, 100, 100) << true;
+    QTest::newRow("fits") << QVector<int>{350, 50, 640, 480} << kWindow << true;
+    QTest::newRow("too wide") << QVector<int>{1000, 50, 640, 480} << QRect(2920, 50, 280, 480) << true;
+    QTest::newRow("too tall") << QVector<int>{0, 500, 640, 480} << QRect(1920, 500, 640, 300) << true;
+    // The pen reaches nothing off the screen: the window is the part of the rectangle on it.
+    QTest::newRow("left of and above the screen") << QVector<int>{-10, -20, 100, 100} << QRect(1920, 0, 90, 80) << true;
+    QTest::newRow("far beyond every edge") << QVector<int>{-100000, -100000, 200000, 200000} << kPadScreen << true;
+    QTest::newRow("widest rectangle") << QVector<int>{0, 0, INT_MAX, INT_MAX} << kPadScreen << true;
+    QTest::newRow("from the most negative corner") << QVector<int>{INT_MIN, INT_MIN, INT_MAX, INT_MAX} << QRect() << false;
+    QTest::newRow("most negative x") << QVector<int>{INT_MIN, 50, 640, 480} << QRect() << false;
+    QTest::newRow("most negative y") << QVector<int>{50, INT_MIN, 640, 480} << QRect() << false;
+    QTest::newRow("largest x") << QVector<int>{INT_MAX, 50, 640, 480} << QRect() << false;
+    QTest::newRow("largest y, widest") << QVector<int>{50, INT_MAX, INT_MAX, INT_MAX} << QRect() << false;
+    QTest::newRow("most negative width") << QVector<int>{50, 50, INT_MIN, 480} << QRect() << false;
     // No room left: no size reaches the window, and nothing is shown.
-    QTest::newRow("starts at the right edge") << QRect(1280, 50, 640, 480) << QRect() << false;
-    QTest::newRow("starts beyond the bottom edge") << QRect(0, 900, 640, 480) << QRect() << false;
-    QTest::newRow("negative width") << QRect(10, 10, -5, 100) << QRect() << false;
+    QTest::newRow("starts at the right edge") << QVector<int>{1280, 50, 640, 480} << QRect() << false;
+    QTest::newRow("starts beyond the bottom edge") << QVector<int>{0, 900, 640, 480} << QRect() << false;
+    QTest::newRow("ends left of the screen") << QVector<int>{-700, 50, 640, 480} << QRect() << false;
+    QTest::newRow("negative width") << QVector<int>{10, 10, -5, 100} << QRect() << false;
 }
 
 void TestSignManager::oversizedStartEndsAtScreenEdges()
 {
-    QFETCH(QRect, request);
+    QFETCH(QVector<int>, request);
     QFETCH(QRect, window);
     QFETCH(bool, shown);
 
-    QCOMPARE(m_pManager->StartSign(request.x(), request.y(), request.width(), request.height()), 0);
+    QCOMPARE(m_pManager->StartSign(request[0], request[1], request[2], request[3]), 0);
     QCOMPARE(m_pManager->GetStatus(), SD_SIGNING);
     QCOMPARE(m_pManager->IsSignWindowVisable(), shown);
     if (shown)
@@ -258,6 +271,34 @@ void TestSignManager::failedStartKeepsItsCode()
     int x = 0, y = 0, w = 0, h = 0;
     QCOMPARE(m_pManager->GetScreenDetails(x, y, w, h), 0);
     QCOMPARE(QRect(x, y, w, h), kPadScreen);
+}
+
+void TestSignManager::isReadyOpensPadOnly_data()
+{
+    QTest::addColumn<bool>("padPresent");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("pad present") << true << true << SD_READY;
+    QTest::newRow("pad absent") << false << false << SD_NODEVICE;
+}
+
+// Without a device the answer comes from opening the pad, and the reader stays stopped.
+void TestSignManager::isReadyOpensPadOnly()
+{
+    QFETCH(bool, padPresent);
+    QFETCH(bool, ready);
+    QFETCH(int, status);
+
+    if (!padPresent) {
+        FakeHid::RemovePad();
+        QTest::ignoreMessage(QtDebugMsg, "CHIDSignDevice::InitDevice() result = -1997");
+    }
+    QCOMPARE(m_pManager->GetStatus(), SD_NODEVICE);
+    QCOMPARE(m_pManager->IsReady(), ready);
+    QCOMPARE(m_pManager->GetStatus(), status);
+    QCOMPARE(FakeHid::IsOpen(), padPresent);
+    QVERIFY(!CSignDevice::GetInstance()->isRunning());
 }
 
 void TestSignManager::detailsNeedInitialisedDevice()

@@ -5,12 +5,21 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "asuser.h"
 
 using namespace FacadeTest;
 
@@ -51,7 +60,40 @@ struct tagSetting
     bool bAfterStart;
     QRgb rgbPen;
     int iPenWidth; // of a sample at half the pressure maximum
+    // What the window shows of the setting after a dot in its middle, and what it should show.
+    std::function<QVariant(CSignManager&)> readBack = nullptr;
+    QVariant expected = QVariant();
 };
+
+QVariant BackColourShown(CSignManager& manager)
+{
+    return manager.GetSignWindow()->grab().toImage().pixelColor(100, 300);
+}
+
+QVariant OpacityPercent(CSignManager& manager)
+{
+    return qRound(manager.GetSignWindow()->windowOpacity() * 100);
+}
+
+QVariant TextsShown(CSignManager& manager)
+{
+    QStringList texts;
+    for (const QLabel* pLabel : manager.GetSignWindow()->findChildren<QLabel*>())
+        if (pLabel->isVisible() && !pLabel->text().isEmpty())
+            texts.append(pLabel->text());
+    return texts;
+}
+
+// Whether a sample at (400, 100) in the window, off a 300 x 300 area at its corner, is recorded.
+QVariant RecordedOffArea(CSignManager& manager)
+{
+    const QPoint off = kWindow.topLeft() + QPoint(400, 100);
+    // The dot after it shows the sample has had its turn: its lift, the dot, the dot's lift.
+    const int iRecords = RecordsOf(manager.GetSignRawData()).size() + 3;
+    if (!FeedAndWait(manager, Stroke({off}) + Stroke({kCanvasMiddle}), iRecords))
+        return QVariant();
+    return RecordsOf(manager.GetSignRawData()).contains(tagRecord{400, 100, 6});
+}
 
 const QRgb kBlack = 0xff000000;
 
@@ -66,7 +108,77 @@ const tagSetting kSettings[] = {
      kBlack, 6},
     {"colour forwarded at once", [](CSignManager& m) { m.SetPenColor(0x0000ff); }, true, 0xff0000ff, 6},
     {"widths forwarded at once", [](CSignManager& m) { m.SetMinPenWidth(8); m.SetMaxPenWidth(8); }, true, kBlack, 8},
+    {"back colour pushed", [](CSignManager& m) { m.SetBackColor(QColor(0, 160, 0)); }, false, kBlack, 6,
+     BackColourShown, QColor(0, 160, 0)},
+    {"back colour forwarded at once", [](CSignManager& m) { m.SetBackColor(QColor(0, 160, 0)); }, true, kBlack, 6,
+     BackColourShown, QColor(0, 160, 0)},
+    {"valid area pushed", [](CSignManager& m) { m.SetValidSignRect(QRect(0, 0, 300, 300)); }, false, kBlack, 6,
+     RecordedOffArea, false},
+    {"valid area waits for the next start", [](CSignManager& m) { m.SetValidSignRect(QRect(0, 0, 300, 300)); }, true,
+     kBlack, 6, RecordedOffArea, true},
+    {"opacity pushed", [](CSignManager& m) { m.SetSignWindowOpacity(0.4f); }, false, kBlack, 6, OpacityPercent, 40},
+    {"opacity waits for the next start", [](CSignManager& m) { m.SetSignWindowOpacity(0.4f); }, true, kBlack, 6,
+     OpacityPercent, 70},
+    {"title pushed", [](CSignManager& m) { m.SetSignWindowTitle(QStringLiteral("Sign here")); }, false, kBlack, 6,
+     TextsShown, QStringList{QStringLiteral("Sign here")}},
+    {"title waits for the next start", [](CSignManager& m) { m.SetSignWindowTitle(QStringLiteral("Sign here")); },
+     true, kBlack, 6, TextsShown, QStringList()},
 };
+
+// The permission bits of a file, as the folder holds it.
+int ModeOf(const QString& strPath)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(strPath).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A file mask that takes nothing away while it lives: a file's mode is then what its creator asked for.
+class CNoUmask
+{
+public:
+    CNoUmask() : m_nOld(::umask(0)) {}
+    ~CNoUmask() { ::umask(m_nOld); }
+
+private:
+    mode_t m_nOld;
+};
+
+// Collects the facade's task-folder log lines while it lives; every other message goes on as before.
+class CFolderLog
+{
+public:
+    CFolderLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&CFolderLog::Handle);
+    }
+    ~CFolderLog() { qInstallMessageHandler(s_previous); }
+    QStringList Lines() const { return s_lines; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
+    {
+        if (strMessage.startsWith(QLatin1String("Task folder ")))
+            s_lines.append(strMessage);
+        else if (s_previous)
+            s_previous(type, context, strMessage);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A file of this size that takes no disk: a hole.
+bool PlantSparse(const QString& strPath, qint64 nSize)
+{
+    const int iFd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (iFd < 0)
+        return false;
+    const bool bOk = ::ftruncate(iFd, nSize) == 0;
+    return ::close(iFd) == 0 && bOk;
+}
+
+// Another local user, with no account.
+constexpr uid_t kOtherUser = 4102;
 
 } // namespace
 
@@ -86,6 +198,12 @@ private slots:
     void lifecycleMirroredToStatusFile();
     void startTaskMakesBracedUuid();
     void noTaskFolderNoFiles();
+    void plainIdsKeepTheirFiles_data();
+    void plainIdsKeepTheirFiles();
+    void untrustedFolderTreatedAsMissing_data();
+    void untrustedFolderTreatedAsMissing();
+    void plantedNodesReadAtOnceWithinBounds_data();
+    void plantedNodesReadAtOnceWithinBounds();
     void unsafeIdsTouchNoFile_data();
     void unsafeIdsTouchNoFile();
     void unsafeFormatsReadNothing_data();
@@ -151,11 +269,14 @@ void TestSignManagerFiles::statusFileFollowsEveryChange()
     QFETCH(int, status);
     QFETCH(QByteArray, text);
 
+    const CNoUmask noUmask;
     QCOMPARE(m_pManager->StartTask(QStringLiteral("task-7")), QStringLiteral("task-7"));
     QVERIFY(!QFile::exists(m_pTemp->TaskFile(QStringLiteral("task-7.status"))));
     m_pManager->SetStatus(SD_SIGNED);
     QCOMPARE(m_pManager->SetStatus(status), SD_SIGNED);
     QCOMPARE(ReadAll(m_pTemp->TaskFile(QStringLiteral("task-7.status"))), text);
+    // Only this user follows the task: a status tells when a person signs.
+    QCOMPARE(ModeOf(m_pTemp->TaskFile(QStringLiteral("task-7.status"))), 0600);
     QCOMPARE(m_pManager->GetStatus(QStringLiteral("task-7")), status);
     // Written whole under its own name: nothing else is left in the folder.
     QCOMPARE(TreeOf(m_pTemp->Path()).keys(), QStringList({"grab_tmp/", "grab_tmp/task-7.status"}));
@@ -222,6 +343,8 @@ void TestSignManagerFiles::startTaskMakesBracedUuid()
 
 void TestSignManagerFiles::noTaskFolderNoFiles()
 {
+    // The old folder goes first: its end restores TMPDIR.
+    m_pTemp.reset();
     m_pTemp = std::make_unique<CScratchTemp>(false);
     m_pManager->StartTask(QStringLiteral("t"));
     QVERIFY(SignAndConfirm());
@@ -230,6 +353,191 @@ void TestSignManagerFiles::noTaskFolderNoFiles()
     QVERIFY(m_pManager->GetSignImageData(QStringLiteral("t"), QStringLiteral("png")).isEmpty());
     QVERIFY(!m_pManager->GetSignImage().isNull());
     QVERIFY(TreeOf(m_pTemp->Path()).isEmpty());
+}
+
+void TestSignManagerFiles::plainIdsKeepTheirFiles_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("statusKept");
+    QTest::addColumn<bool>("imageKept");
+
+    QTest::newRow("dots inside") << "2024..01" << true << true;
+    QTest::newRow("leading dots") << "..hidden" << true << true;
+    QTest::newRow("trailing dots") << "x.." << true << true;
+    // A file name holds 255 bytes: the status file's ".status" fits up to 248, the ".png" up to 251.
+    QTest::newRow("235 characters") << QString(235, QLatin1Char('a')) << true << true;
+    QTest::newRow("248 characters") << QString(248, QLatin1Char('a')) << true << true;
+    QTest::newRow("249 characters") << QString(249, QLatin1Char('a')) << false << true;
+    QTest::newRow("251 characters") << QString(251, QLatin1Char('a')) << false << true;
+    QTest::newRow("252 characters") << QString(252, QLatin1Char('a')) << false << false;
+}
+
+void TestSignManagerFiles::plainIdsKeepTheirFiles()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, statusKept);
+    QFETCH(bool, imageKept);
+
+    m_pManager->StartTask(id);
+    QVERIFY(SignAndConfirm());
+    QCOMPARE(m_pManager->GetStatus(id), statusKept ? SD_SIGNED : SD_NODEVICE);
+    QCOMPARE(!m_pManager->GetSignImageData(id, QStringLiteral("png")).isEmpty(), imageKept);
+    // Each file under its own name, nothing beside it.
+    QStringList expected{QStringLiteral("grab_tmp/")};
+    if (imageKept)
+        expected.append(QLatin1String("grab_tmp/") + id + QLatin1String(".png"));
+    if (statusKept)
+        expected.append(QLatin1String("grab_tmp/") + id + QLatin1String(".status"));
+    QCOMPARE(TreeOf(m_pTemp->Path()).keys(), expected);
+}
+
+void TestSignManagerFiles::untrustedFolderTreatedAsMissing_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("why"); // empty: the folder is used
+
+    QTest::newRow("this user's, closed to others") << "own 0700" << "";
+    QTest::newRow("another user's, open to all") << "other 0777" << "it belongs to user 4102, not to user 0";
+    QTest::newRow("another user's, closed") << "other 0755" << "it belongs to user 4102, not to user 0";
+    QTest::newRow("another user's link to this user's folder") << "other link" << "it is a link";
+    QTest::newRow("this user's link to this user's folder") << "own link" << "it is a link";
+    QTest::newRow("this user's, the group may write") << "own 0770"
+                                                      << "its group or others may write to it (mode 0770)";
+    QTest::newRow("this user's, open to all but sticky") << "own 1777"
+                                                         << "its group or others may write to it (mode 1777)";
+    QTest::newRow("a file at the folder's name") << "own file" << "it is not a folder";
+}
+
+// Whoever makes "grab_tmp" first must not get the task's files, nor hand the facade its own.
+void TestSignManagerFiles::untrustedFolderTreatedAsMissing()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, why);
+
+    // The old folder goes first: its end restores TMPDIR.
+    m_pTemp.reset();
+    m_pTemp = std::make_unique<CScratchTemp>(false);
+    const QString strFolder = m_pTemp->Path() + QLatin1String("/grab_tmp");
+    const QByteArray folderName = QFile::encodeName(strFolder);
+    // A folder of this user's own with an older task's files, which a link may point at.
+    const QString strOwn = m_pTemp->Path() + QLatin1String("/own");
+    QVERIFY(QDir().mkdir(strOwn));
+    QVERIFY(WriteAll(strOwn + QLatin1String("/victim.status"), "2"));
+    QBuffer forged;
+    forged.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_ARGB32).save(&forged, "PNG");
+    const QByteArray forgedPng = forged.data();
+    QVERIFY(WriteAll(strOwn + QLatin1String("/victim.png"), forgedPng));
+    // The temporary folder is shared, as /tmp is.
+    QVERIFY(::chmod(QFile::encodeName(m_pTemp->Path()).constData(), 01777) == 0);
+
+    const QStringList parts = folder.split(QLatin1Char(' '));
+    if (parts[0] == QLatin1String("other")) {
+        const mode_t nMode = parts[1] == QLatin1String("link") ? 0 : mode_t(parts[1].toInt(nullptr, 8));
+        const QByteArray ownName = QFile::encodeName(strOwn);
+        // The forged task: signed, with a signature of the other user's making.
+        const QVector<QPair<QByteArray, QByteArray>> forgedFiles{{folderName + "/victim.status", "2"},
+                                                                 {folderName + "/victim.png", forgedPng}};
+        const int iMade = RunAsUser(kOtherUser, kOtherUser, {kOtherUser}, [&] {
+            if (nMode == 0)
+                return ::symlink(ownName.constData(), folderName.constData());
+            ::umask(0);
+            if (::mkdir(folderName.constData(), nMode) != 0)
+                return -1;
+            for (const auto& file : forgedFiles) {
+                const int iFd = ::open(file.first.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (iFd < 0 || ::write(iFd, file.second.constData(), size_t(file.second.size())) != file.second.size())
+                    return -1;
+                ::close(iFd);
+            }
+            return 0;
+        });
+        QCOMPARE(iMade, 0);
+    } else if (parts[1] == QLatin1String("link")) {
+        QVERIFY(QFile::link(strOwn, strFolder));
+    } else if (parts[1] == QLatin1String("file")) {
+        QVERIFY(WriteAll(strFolder, "2"));
+    } else {
+        QVERIFY(QDir().mkdir(strFolder));
+        QVERIFY(::chmod(folderName.constData(), mode_t(parts[1].toInt(nullptr, 8))) == 0);
+        QVERIFY(WriteAll(strFolder + QLatin1String("/victim.status"), "2"));
+        QVERIFY(WriteAll(strFolder + QLatin1String("/victim.png"), forgedPng));
+    }
+    const QMap<QString, QByteArray> before = TreeOf(m_pTemp->Path());
+
+    const CFolderLog log;
+    m_pManager->StartTask(QStringLiteral("victim"));
+    const bool bUsed = why.isEmpty();
+    QCOMPARE(m_pManager->GetStatus(QStringLiteral("victim")), bUsed ? SD_SIGNED : SD_NODEVICE);
+    QCOMPARE(m_pManager->GetSignImageData(QStringLiteral("victim"), QStringLiteral("png")),
+             bUsed ? forgedPng : QByteArray());
+    QVERIFY(SignAndConfirm());
+    m_pManager->Release();
+    if (bUsed) {
+        QCOMPARE(ReadAll(strFolder + QLatin1String("/victim.status")), QByteArray("-1"));
+        QCOMPARE(log.Lines(), QStringList());
+    } else {
+        QCOMPARE(TreeOf(m_pTemp->Path()), before);
+        // Said once, not at every status change.
+        QCOMPARE(log.Lines(), QStringList(QStringLiteral("Task folder %1 not used: %2").arg(strFolder, why)));
+    }
+}
+
+void TestSignManagerFiles::plantedNodesReadAtOnceWithinBounds_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<qint64>("size"); // of a planted file: a hole, or zeros before a final "2"
+    QTest::addColumn<int>("read");    // the status, or the image data's size
+
+    QTest::newRow("fifo as status") << "status" << "fifo" << qint64(0) << SD_NODEVICE;
+    QTest::newRow("fifo as image") << "png" << "fifo" << qint64(0) << 0;
+    QTest::newRow("folder as status") << "status" << "folder" << qint64(0) << SD_NODEVICE;
+    QTest::newRow("folder as image") << "png" << "folder" << qint64(0) << 0;
+    // A status is a few digits: 64 bytes at most.
+    QTest::newRow("status at its bound") << "status" << "digits" << qint64(64) << 2;
+    QTest::newRow("status past its bound") << "status" << "digits" << qint64(65) << SD_NODEVICE;
+    QTest::newRow("2 GB status") << "status" << "hole" << (qint64(2) << 30) << SD_NODEVICE;
+    // An image: 64 MiB at most.
+    QTest::newRow("image at its bound") << "png" << "hole" << (qint64(64) << 20) << (64 << 20);
+    QTest::newRow("image past its bound") << "png" << "hole" << (qint64(64) << 20) + 1 << 0;
+    QTest::newRow("2 GB image") << "png" << "hole" << (qint64(2) << 30) << 0;
+}
+
+// What another process of this user left at a task's file name never stops or exhausts the reader.
+void TestSignManagerFiles::plantedNodesReadAtOnceWithinBounds()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, node);
+    QFETCH(qint64, size);
+    QFETCH(int, read);
+
+    const QString strFile = m_pTemp->TaskFile(QLatin1String("planted.") + suffix);
+    const QByteArray fileName = QFile::encodeName(strFile);
+    if (node == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(fileName.constData(), 0600) == 0);
+    else if (node == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(strFile));
+    else if (node == QLatin1String("hole"))
+        QVERIFY(PlantSparse(strFile, size));
+    else
+        QVERIFY(WriteAll(strFile, QByteArray(int(size) - 1, '0') + '2'));
+
+    // The read runs beside the test; one that waits for a fifo's writer is let go by a writer that
+    // comes and goes, and fails the row.
+    auto result = std::async(std::launch::async, [&] {
+        return suffix == QLatin1String("status")
+            ? m_pManager->GetStatus(QStringLiteral("planted"))
+            : m_pManager->GetSignImageData(QStringLiteral("planted"), suffix).size();
+    });
+    const bool bAtOnce = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!bAtOnce) {
+        const int iWriter = ::open(fileName.constData(), O_WRONLY | O_NONBLOCK);
+        if (iWriter >= 0)
+            ::close(iWriter);
+    }
+    QCOMPARE(result.get(), read);
+    QVERIFY2(bAtOnce, "the read waited for a writer");
 }
 
 void TestSignManagerFiles::unsafeIdsTouchNoFile_data()
@@ -242,6 +550,7 @@ void TestSignManagerFiles::unsafeIdsTouchNoFile_data()
     QTest::newRow("sub folder") << "a/b" << "grab_tmp/a/b.status";
     QTest::newRow("sub folder by backslash") << "a\\b" << "grab_tmp/a/b.status";
     QTest::newRow("dot dot") << ".." << "grab_tmp/...status";
+    QTest::newRow("dot") << "." << "grab_tmp/..status";
     QTest::newRow("zero byte") << QStringLiteral("x") + QChar(0) + QStringLiteral("y") << "grab_tmp/x";
 }
 
@@ -394,10 +703,13 @@ void TestSignManagerFiles::imageDataByFormat()
 
 void TestSignManagerFiles::taskImageDataHoldsOnlyPng()
 {
+    const CNoUmask noUmask;
     m_pManager->StartTask(QStringLiteral("only-png"));
     QVERIFY(SignAndConfirm());
     const QByteArray png = m_pManager->GetSignImageData(QStringLiteral("only-png"), QStringLiteral("png"));
     QCOMPARE(png, ReadAll(m_pTemp->TaskFile(QStringLiteral("only-png.png"))));
+    // A person's handwriting is theirs and this user's alone.
+    QCOMPARE(ModeOf(m_pTemp->TaskFile(QStringLiteral("only-png.png"))), 0600);
     QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32), m_pManager->GetSignImage());
     QVERIFY(m_pManager->GetSignImageData(QStringLiteral("only-png"), QStringLiteral("jpg")).isEmpty());
     QCOMPARE(m_pManager->GetSignImageData(QStringLiteral("only-png"), QStringLiteral("status")), QByteArray("2"));
@@ -466,6 +778,8 @@ void TestSignManagerFiles::settingsReachWindow()
     const QJsonObject raw = QJsonDocument::fromJson(m_pManager->GetSignRawData()).object();
     QCOMPARE(QRgb(raw.value(QLatin1String("color")).toInt()), row.rgbPen);
     QCOMPARE(RecordsOf(m_pManager->GetSignRawData()).first().penWidth, row.iPenWidth);
+    if (row.readBack)
+        QCOMPARE(row.readBack(*m_pManager), row.expected);
 }
 
 void TestSignManagerFiles::replacedWindowDeletedLater()
