@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,19 +103,35 @@ bool BuildMachine(const QString& strRoot)
     return bOk;
 }
 
-// What the enumeration reads, read by plain POSIX calls with nothing parsed: the input device list, the
-// whole /dev tree with the target of each by-path input link, and each USB device folder listed with
-// its vendor, product and name files read. Gives the number of files and links read.
+// One read, as an attribute value is small.
 int ReadFileOnce(const std::string& strPath, char* pBuffer, size_t nCapacity)
 {
     const int iFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (iFd < 0)
         return 0;
-    ssize_t nRead = 0;
-    while ((nRead = ::read(iFd, pBuffer, nCapacity)) > 0) {
-    }
+    const bool bRead = ::read(iFd, pBuffer, nCapacity) > 0;
     ::close(iFd);
-    return 1;
+    return bRead;
+}
+
+// The list read whole and written to the copy; gives 1 for the read and 1 more for the copy.
+int ReadListAndCopy(char* pBuffer, size_t nCapacity)
+{
+    const int iFd = ::open("/proc/bus/input/devices", O_RDONLY | O_CLOEXEC);
+    if (iFd < 0)
+        return 0;
+    size_t nTotal = 0;
+    ssize_t nRead = 0;
+    while (nTotal < nCapacity && (nRead = ::read(iFd, pBuffer + nTotal, nCapacity - nTotal)) > 0)
+        nTotal += size_t(nRead);
+    ::close(iFd);
+    ::mkdir("/tmp/Wexmoor", 0755);
+    const int iCopy = ::open("/tmp/Wexmoor/devices.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (iCopy < 0)
+        return 1;
+    const bool bWritten = ::write(iCopy, pBuffer, nTotal) == ssize_t(nTotal);
+    ::close(iCopy);
+    return bWritten ? 2 : 1;
 }
 
 void ListTree(const std::string& strFolder, std::vector<std::string>& vecLinks)
@@ -131,10 +149,46 @@ void ListTree(const std::string& strFolder, std::vector<std::string>& vecLinks)
     ::closedir(pDir);
 }
 
+// One USB folder: its entries listed (not its subfolders), the attribute files read as they come.
+int ReadUsbFolder(const std::string& strFolder, char* pBuffer)
+{
+    DIR* pDir = ::opendir(strFolder.c_str());
+    if (!pDir)
+        return 0;
+    int iRead = 0;
+    bool bVendor = false, bProduct = false, bName = false;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        // The whole folder is listed, as the enumeration lists it before it reads.
+        if (pEntry->d_type != DT_REG || (bVendor && bProduct && bName))
+            continue;
+        const char* pszName = pEntry->d_name;
+        bool* pKind = nullptr;
+        if (std::strcmp(pszName, "idVendor") == 0)
+            pKind = &bVendor;
+        else if (std::strcmp(pszName, "idProduct") == 0)
+            pKind = &bProduct;
+        else if (std::strcmp(pszName, "serial") == 0 || std::strcmp(pszName, "product") == 0
+                 || std::strcmp(pszName, "manufacturer") == 0)
+            pKind = &bName;
+        if (!pKind)
+            continue;
+        const int iOne = ReadFileOnce(strFolder + pszName, pBuffer, 1023);
+        iRead += iOne;
+        *pKind = *pKind || iOne;
+    }
+    ::closedir(pDir);
+    return iRead;
+}
+
+// The enumeration's required work done by plain POSIX calls with nothing parsed: the input device list
+// read and copied to /tmp/Wexmoor/devices.txt, the whole /dev tree listed with the target of each by-path
+// input link read, and each USB device folder listed with its attribute files read in listing order until
+// a vendor, a product and a name have been read (the enumeration must load every name file it meets
+// before the ids are complete). Gives the number of files and links read.
 int BareRead()
 {
     static char s_szBuffer[262144];
-    int iRead = ReadFileOnce("/proc/bus/input/devices", s_szBuffer, sizeof s_szBuffer);
+    int iRead = ReadListAndCopy(s_szBuffer, sizeof s_szBuffer);
     std::vector<std::string> vecLinks;
     ListTree("/dev/", vecLinks);
     for (const std::string& strLink : vecLinks) {
@@ -143,12 +197,8 @@ int BareRead()
     }
     std::vector<std::string> vecUsb;
     ListTree("/sys/bus/usb/devices/", vecUsb);
-    for (const std::string& strFolder : vecUsb) {
-        std::vector<std::string> vecFiles;
-        ListTree(strFolder + "/", vecFiles); // only lists: a device folder holds no links to follow here
-        for (const char* pszFile : {"/idVendor", "/idProduct", "/product"})
-            iRead += ReadFileOnce(strFolder + pszFile, s_szBuffer, 1023);
-    }
+    for (const std::string& strFolder : vecUsb)
+        iRead += ReadUsbFolder(strFolder + "/", s_szBuffer);
     return iRead;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # EnumDevices on a machine with 48 input devices, over 400 entries under /dev and 36 USB folders, put at
-# the real paths in a private mount namespace, beside a bare loop that opens and reads the same files, in
-# turns in one run (needs root; skipped without it).
+# the real paths in a private mount namespace, beside a bare loop of plain POSIX calls that reads the same
+# files and writes the same copy of the input device list, in turns in one run (needs root; skipped
+# without it).
 set -euo pipefail
 build=$1
 if [ "$(id -u)" -ne 0 ]; then

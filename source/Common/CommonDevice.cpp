@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -31,16 +34,30 @@ const size_t s_nPrintLimit = 2047;
 const int s_iKindFiles = 1;
 const int s_iKindLinks = 4;
 
+// Case-blind comparison as CStringPro::CompareNoCase has it (both upper-cased, then compared exactly),
+// without the two copies it makes; fnUpper is the platform's toupper or a table of its answers.
+template <typename Upper>
+bool EqualUpperCased(std::string_view svA, std::string_view svB, Upper fnUpper)
+{
+    return svA.size() == svB.size() && std::equal(svA.begin(), svA.end(), svB.begin(), [&fnUpper](char cA, char cB) {
+               return cA == cB || fnUpper(cA) == fnUpper(cB);
+           });
+}
+
+bool EqualNoCase(std::string_view svA, std::string_view svB)
+{
+    return EqualUpperCased(svA, svB, [](char c) { return ::toupper(static_cast<unsigned char>(c)); });
+}
+
 bool VersionPasses(const tagCommonDeviceInfo& info, const std::string& strVersion)
 {
-    return strVersion.empty() || !CStringPro::CompareNoCase(info.strVersion, strVersion);
+    return strVersion.empty() || !EqualNoCase(info.strVersion, strVersion);
 }
 
 bool IdsMatch(const tagCommonDeviceInfo& info, const std::string& strVID, const std::string& strPID,
               const std::string& strVersion)
 {
-    return VersionPasses(info, strVersion) && CStringPro::CompareNoCase(info.strVID, strVID)
-        && CStringPro::CompareNoCase(info.strPID, strPID);
+    return VersionPasses(info, strVersion) && EqualNoCase(info.strVID, strVID) && EqualNoCase(info.strPID, strPID);
 }
 
 // The test of the text searches and filters; they differ only in the field searched.
@@ -60,170 +77,306 @@ void FilterInto(const std::vector<tagCommonDeviceInfo>& vecIn, std::vector<tagCo
     vecOut = std::move(vecResult);
 }
 
-// The value of a "Key=Value" text when it has exactly these two parts and the key matches.
-bool TakeKeyValue(const std::string& strText, const char* szKey, std::string& strValue)
+// The enumeration parses a large text and matches every device against every /dev link: the
+// library's text helpers, which take and give copies, cost it more than its reads. What follows
+// does the same work on views of the text, with the same results.
+
+// The platform's toupper answers, looked up once per enumeration instead of called per byte.
+struct tagUpperTable
 {
-    std::vector<std::string> vecParts;
-    if (CStringPro::SplitString(strText, "=", vecParts, false) != 2 || !CStringPro::CompareNoCase(vecParts[0], szKey))
+    char szUpper[256];
+
+    tagUpperTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            szUpper[i] = static_cast<char>(::toupper(i));
+    }
+    char Upper(char c) const { return szUpper[static_cast<unsigned char>(c)]; }
+    void Upper(std::string_view svText, std::string& strUpper) const
+    {
+        strUpper.resize(svText.size());
+        std::transform(svText.begin(), svText.end(), strUpper.begin(), [this](char c) { return Upper(c); });
+    }
+    std::string Upper(std::string_view svText) const
+    {
+        std::string strUpper;
+        Upper(svText, strUpper);
+        return strUpper;
+    }
+    bool Equal(std::string_view svA, std::string_view svB) const
+    {
+        return EqualUpperCased(svA, svB, [this](char c) { return Upper(c); });
+    }
+};
+
+// Calls fn for each non-empty piece of svText between separators, as CStringPro::SplitString with
+// empty pieces dropped cuts it; fn returns false to stop.
+template <typename Fn>
+void ForEachPiece(std::string_view svText, std::string_view svSeparator, Fn fn)
+{
+    size_t nStart = 0;
+    for (;;) {
+        const size_t nAt = svText.find(svSeparator, nStart);
+        if (nAt == std::string_view::npos)
+            break;
+        if (nAt > nStart && !fn(svText.substr(nStart, nAt - nStart)))
+            return;
+        nStart = nAt + svSeparator.size();
+    }
+    if (nStart < svText.size())
+        fn(svText.substr(nStart));
+}
+
+std::string_view FirstPiece(std::string_view svText, std::string_view svSeparator)
+{
+    std::string_view svFirst;
+    ForEachPiece(svText, svSeparator, [&svFirst](std::string_view svPiece) {
+        svFirst = svPiece;
         return false;
-    strValue = vecParts[1];
+    });
+    return svFirst;
+}
+
+// A "Key=Value" text that splits at "=" into exactly two pieces.
+bool SplitKeyValue(std::string_view svText, std::string_view& svKey, std::string_view& svValue)
+{
+    int iCount = 0;
+    ForEachPiece(svText, "=", [&](std::string_view svPiece) {
+        (iCount == 0 ? svKey : svValue) = svPiece;
+        return ++iCount <= 2;
+    });
+    return iCount == 2;
+}
+
+bool TakeKeyValue(std::string_view svText, std::string_view svWantedKey, const tagUpperTable& upper,
+                  std::string& strValue)
+{
+    std::string_view svKey, svValue;
+    if (!SplitKeyValue(svText, svKey, svValue) || !upper.Equal(svKey, svWantedKey))
+        return false;
+    strValue.assign(svValue);
     return true;
 }
 
-// One /dev link with what matching it against a device needs, worked out once per list: every
-// device is matched against every link, and the case-blind searches would otherwise upper-case
-// each link anew for each device.
-struct tagLinkEntry {
-    const std::string* pLink = nullptr;
-    std::string strUpper;
-    // A by-path link whose name has the parts a device is matched on (upper-case), and its last part.
-    bool bByPath = false;
-    std::string strBus, strSlot, strInterface, strPort;
-    std::string strLastPart;
-};
-
-void ParseByPath(tagLinkEntry& entry)
+// Every occurrence of svSearch replaced, searching on behind each replacement: what the library's
+// replace-every mode gives for the searches used here, none of which can start inside its replacement.
+std::string ReplaceEvery(std::string_view svText, std::string_view svSearch, std::string_view svReplace)
 {
-    std::vector<std::string> vecHalves;
-    if (entry.pLink->find("by-path/") == std::string::npos
-        || CStringPro::SplitString(*entry.pLink, "by-path/", vecHalves, false) != 2)
-        return;
-    std::vector<std::string> vecParts;
-    const int iCount = CStringPro::SplitString(vecHalves[1], "-", vecParts, false);
-    if (iCount < 5)
-        return;
-    std::string strPort = vecParts[iCount - 3];
-    const size_t nColon = strPort.find(':');
-    if (nColon != std::string::npos)
-        strPort = strPort.substr(nColon + 1);
-    entry.bByPath = true;
-    entry.strBus = CStringPro::ToUpper(vecParts[0]);
-    entry.strSlot = CStringPro::ToUpper(vecParts[iCount - 5]);
-    entry.strInterface = CStringPro::ToUpper(vecParts[iCount - 4]);
-    entry.strPort = CStringPro::ToUpper(strPort);
-    entry.strLastPart = vecParts[iCount - 1];
+    std::string strResult;
+    strResult.reserve(svText.size());
+    size_t nStart = 0;
+    for (size_t nAt; (nAt = svText.find(svSearch, nStart)) != std::string_view::npos; nStart = nAt + svSearch.size()) {
+        strResult.append(svText.substr(nStart, nAt - nStart));
+        strResult.append(svReplace);
+    }
+    strResult.append(svText.substr(nStart));
+    return strResult;
 }
 
-std::vector<tagLinkEntry> IndexLinks(const std::vector<std::string>& vecLinks)
+// CStringPro::TrimString's rule: for a blank, a tab, a CR and an LF in turn, that character is cut
+// from the start and then from the end.
+std::string TrimValue(std::string_view svText)
 {
-    std::vector<tagLinkEntry> vecEntries(vecLinks.size());
-    for (size_t i = 0; i < vecLinks.size(); ++i) {
-        vecEntries[i].pLink = &vecLinks[i];
-        vecEntries[i].strUpper = CStringPro::ToUpper(vecLinks[i]);
-        ParseByPath(vecEntries[i]);
+    for (const char c : {' ', '\t', '\r', '\n'}) {
+        const size_t nFirst = svText.find_first_not_of(c);
+        if (nFirst == std::string_view::npos)
+            return std::string();
+        svText.remove_prefix(nFirst);
+        svText.remove_suffix(svText.size() - 1 - svText.find_last_not_of(c));
     }
-    return vecEntries;
+    return std::string(svText);
+}
+
+// One by-path link with what matching it against a device needs, worked out once per list: every
+// device is matched against every link.
+struct tagLinkEntry {
+    const std::string* pLink = nullptr;
+    // The parts of its name a device is matched on (upper-case), and its last part.
+    std::string strBus, strSlot, strInterface, strPort;
+    std::string strLastPart;
+    // Of several interfaces only the first ("index0") stands for the device.
+    bool bLastPartPasses = false;
+    bool bIndex0 = false;
+    bool bHasClass = false;
+    std::string strClass;
+};
+
+struct tagLinkIndex {
+    std::vector<tagLinkEntry> vecByPath; // in list order
+    std::vector<std::string> vecByIdUpper; // the by-id links, upper-case
+};
+
+void ParseByPath(const std::string& strLink, const tagUpperTable& upper, std::vector<tagLinkEntry>& vecByPath)
+{
+    std::vector<std::string> vecHalves;
+    if (strLink.find("by-path/") == std::string::npos
+        || CStringPro::SplitString(strLink, "by-path/", vecHalves, false) != 2)
+        return;
+    std::vector<std::string_view> vecParts;
+    vecParts.reserve(8);
+    ForEachPiece(vecHalves[1], "-", [&vecParts](std::string_view svPart) {
+        vecParts.push_back(svPart);
+        return true;
+    });
+    const size_t nCount = vecParts.size();
+    if (nCount < 5)
+        return;
+    std::string_view svPort = vecParts[nCount - 3];
+    const size_t nColon = svPort.find(':');
+    if (nColon != std::string_view::npos)
+        svPort.remove_prefix(nColon + 1);
+    tagLinkEntry entry;
+    entry.pLink = &strLink;
+    entry.strBus = upper.Upper(vecParts[0]);
+    entry.strSlot = upper.Upper(vecParts[nCount - 5]);
+    entry.strInterface = upper.Upper(vecParts[nCount - 4]);
+    entry.strPort = upper.Upper(svPort);
+    entry.strLastPart.assign(vecParts[nCount - 1]);
+    entry.bIndex0 = entry.strLastPart.find("index0") != std::string::npos;
+    entry.bLastPartPasses = entry.bIndex0 || entry.strLastPart.find("index") == std::string::npos;
+    int iComponent = 0;
+    ForEachPiece(strLink, "/", [&](std::string_view svComponent) {
+        if (++iComponent < 2)
+            return true;
+        entry.bHasClass = true;
+        entry.strClass.assign(svComponent);
+        return false;
+    });
+    vecByPath.push_back(std::move(entry));
+}
+
+tagLinkIndex IndexLinks(const std::vector<std::string>& vecLinks, const tagUpperTable& upper)
+{
+    tagLinkIndex index;
+    std::string strUpper;
+    for (const std::string& strLink : vecLinks) {
+        ParseByPath(strLink, upper, index.vecByPath);
+        upper.Upper(strLink, strUpper);
+        if (strUpper.find("BY-ID") != std::string::npos)
+            index.vecByIdUpper.push_back(strUpper);
+    }
+    return index;
 }
 
 // A by-path link belongs to a device when the parts of its name occur in the device's sysfs path
-// (strSysfsUpper, upper-case). Of several interfaces only the first ("index0") stands for the device.
+// (strSysfsUpper, upper-case). The port, the most telling part, is tried first.
 bool ByPathMatches(const tagLinkEntry& entry, const std::string& strSysfsUpper)
 {
     const auto occurs = [&strSysfsUpper](const std::string& strPart) {
         return strSysfsUpper.find(strPart) != std::string::npos;
     };
-    if (!entry.bByPath || !occurs(entry.strBus) || !occurs(entry.strSlot) || !occurs(entry.strInterface)
-        || !occurs(entry.strPort))
-        return false;
-    return CStringPro::Contains(entry.strLastPart, "index0", false) || !CStringPro::Contains(entry.strLastPart, "index", false);
+    return entry.bLastPartPasses && occurs(entry.strPort) && occurs(entry.strBus) && occurs(entry.strSlot)
+        && occurs(entry.strInterface);
 }
 
-void ResolveLinks(tagCommonDeviceInfo& info, const std::vector<tagLinkEntry>& vecLinks,
+void ResolveLinks(tagCommonDeviceInfo& info, const tagLinkIndex& index, const tagUpperTable& upper,
                   const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint)
 {
-    const std::string strSysfsUpper = CStringPro::ToUpper(info.strSysfsPath);
-    const auto itByPath = std::find_if(vecLinks.begin(), vecLinks.end(), [&strSysfsUpper](const tagLinkEntry& entry) {
-        return ByPathMatches(entry, strSysfsUpper);
-    });
-    if (itByPath == vecLinks.end())
+    const std::string strSysfsUpper = upper.Upper(info.strSysfsPath);
+    const auto itByPath = std::find_if(index.vecByPath.begin(), index.vecByPath.end(),
+                                       [&strSysfsUpper](const tagLinkEntry& entry) {
+                                           return ByPathMatches(entry, strSysfsUpper);
+                                       });
+    if (itByPath == index.vecByPath.end())
         return;
-    const std::string* pByPath = itByPath->pLink;
-    if (CStringPro::Contains(itByPath->strLastPart, "index0", false))
+    const std::string& strByPath = *itByPath->pLink;
+    if (itByPath->bIndex0)
         info.strVersion = itByPath->strLastPart;
+    if (itByPath->bHasClass)
+        info.strDeviceClass = itByPath->strClass;
 
-    std::vector<std::string> vecComponents;
-    if (CStringPro::SplitString(*pByPath, "/", vecComponents, false) >= 2)
-        info.strDeviceClass = vecComponents[1];
-
-    std::vector<std::string> vecNameParts;
-    if (CStringPro::SplitString(info.strDeviceName, ":", vecNameParts, false) == 0)
+    const std::string_view svName = FirstPiece(info.strDeviceName, ":");
+    if (svName.empty())
         return;
-    const std::string strKeyUpper = CStringPro::ToUpper(CStringPro::ReplaceFromString(vecNameParts[0], " ", "_", 4, 0));
-    const bool bHasById = std::any_of(vecLinks.begin(), vecLinks.end(), [&strKeyUpper](const tagLinkEntry& entry) {
-        return entry.strUpper.find("BY-ID") != std::string::npos && entry.strUpper.find(strKeyUpper) != std::string::npos;
-    });
+    const std::string strKeyUpper = upper.Upper(ReplaceEvery(svName, " ", "_"));
+    const bool bHasById = std::any_of(index.vecByIdUpper.begin(), index.vecByIdUpper.end(),
+                                      [&strKeyUpper](const std::string& strLinkUpper) {
+                                          return strLinkUpper.find(strKeyUpper) != std::string::npos;
+                                      });
     if (!bHasById)
         return;
 
-    const std::string strTarget = fnReadLink(*pByPath);
+    const std::string strTarget = fnReadLink(strByPath);
     if (strTarget.empty())
         return;
-    info.strDevicePath = CStringPro::ReplaceFromString(strTarget, "../../", "/dev/", 4, 0);
+    info.strDevicePath = ReplaceEvery(strTarget, "../../", "/dev/");
 
-    std::string strLines = *pByPath + "\r\n" + strTarget + "\r\n" + info.strDevicePath + "\r\n";
+    std::string strLines = strByPath + "\r\n" + strTarget + "\r\n" + info.strDevicePath + "\r\n";
     if (strLines.size() > s_nPrintLimit)
         strLines.resize(s_nPrintLimit);
     fnPrint(strLines);
 }
 
 // False for a block without a line (one made of line feeds only): it gives no record.
-bool ParseBlock(const std::string& strBlock, const std::vector<tagLinkEntry>& vecLinks,
+bool ParseBlock(std::string_view svBlock, const tagLinkIndex& index, const tagUpperTable& upper,
                 const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint,
                 tagCommonDeviceInfo& info)
 {
-    std::vector<std::string> vecLines;
-    if (CStringPro::SplitString(strBlock, "\n", vecLines, false) == 0)
-        return false;
-    for (const std::string& strLine : vecLines) {
-        if (strLine.size() < 3)
-            continue;
-        const std::string strValue = strLine.substr(3);
-        std::string strTaken;
-        switch (strLine[0]) {
-        case 'I': {
-            std::vector<std::string> vecTokens;
-            CStringPro::SplitString(strValue, " ", vecTokens, false);
-            for (const std::string& strToken : vecTokens) {
-                if (TakeKeyValue(strToken, "Vendor", strTaken))
-                    info.strVID = strTaken;
-                else if (TakeKeyValue(strToken, "Product", strTaken))
-                    info.strPID = strTaken;
-                else if (TakeKeyValue(strToken, "Version", strTaken))
-                    info.strVersion = strTaken;
-            }
+    bool bAnyLine = false;
+    std::string strTaken;
+    ForEachPiece(svBlock, "\n", [&](std::string_view svLine) {
+        bAnyLine = true;
+        if (svLine.size() < 3)
+            return true;
+        const std::string_view svValue = svLine.substr(3);
+        switch (svLine[0]) {
+        case 'I':
+            ForEachPiece(svValue, " ", [&](std::string_view svToken) {
+                std::string_view svKey, svTokenValue;
+                if (!SplitKeyValue(svToken, svKey, svTokenValue))
+                    return true;
+                if (upper.Equal(svKey, "Vendor"))
+                    info.strVID.assign(svTokenValue);
+                else if (upper.Equal(svKey, "Product"))
+                    info.strPID.assign(svTokenValue);
+                else if (upper.Equal(svKey, "Version"))
+                    info.strVersion.assign(svTokenValue);
+                return true;
+            });
             break;
-        }
         case 'P':
-            if (TakeKeyValue(strValue, "Phys", strTaken))
+            if (TakeKeyValue(svValue, "Phys", upper, strTaken))
                 info.strHardID = strTaken;
             break;
         case 'N':
-            if (TakeKeyValue(strValue, "Name", strTaken)) {
-                info.strDeviceName = CStringPro::ReplaceFromString(strTaken, "\"", "", 4, 0);
+            if (TakeKeyValue(svValue, "Name", upper, strTaken)) {
+                info.strDeviceName = ReplaceEvery(strTaken, "\"", "");
                 info.strAlias1 = info.strAlias2 = info.strAlias3 = info.strDeviceName;
             }
             break;
         case 'S':
-            if (TakeKeyValue(strValue, "Sysfs", strTaken)) {
+            if (TakeKeyValue(svValue, "Sysfs", upper, strTaken)) {
                 info.strSysfsPath = strTaken;
-                ResolveLinks(info, vecLinks, fnReadLink, fnPrint);
+                ResolveLinks(info, index, upper, fnReadLink, fnPrint);
             }
             break;
         default:
             break;
         }
-    }
-    return true;
+        return true;
+    });
+    return bAnyLine;
 }
 
-void ParseBlocks(const std::vector<std::string>& vecBlocks, const std::vector<std::string>& vecLinks,
-                 const CCommonDevice::LinkReader& fnReadLink, const CCommonDevice::LinePrinter& fnPrint,
-                 std::vector<tagCommonDeviceInfo>& vecOut)
+std::vector<std::string_view> CutBlocks(std::string_view svText)
 {
-    const std::vector<tagLinkEntry> vecIndex = IndexLinks(vecLinks);
-    for (const std::string& strBlock : vecBlocks) {
+    std::vector<std::string_view> vecBlocks;
+    ForEachPiece(svText, "\n\n", [&vecBlocks](std::string_view svBlock) {
+        vecBlocks.push_back(svBlock);
+        return true;
+    });
+    return vecBlocks;
+}
+
+void ParseBlocks(const std::vector<std::string_view>& vecBlocks, const std::vector<std::string>& vecLinks,
+                 const tagUpperTable& upper, const CCommonDevice::LinkReader& fnReadLink,
+                 const CCommonDevice::LinePrinter& fnPrint, std::vector<tagCommonDeviceInfo>& vecOut)
+{
+    const tagLinkIndex index = IndexLinks(vecLinks, upper);
+    vecOut.reserve(vecOut.size() + vecBlocks.size());
+    for (const std::string_view svBlock : vecBlocks) {
         tagCommonDeviceInfo info;
-        if (ParseBlock(strBlock, vecIndex, fnReadLink, fnPrint, info))
+        if (ParseBlock(svBlock, index, upper, fnReadLink, fnPrint, info))
             vecOut.push_back(std::move(info));
     }
 }
@@ -277,30 +430,58 @@ void SaveListCopy(const char* pBytes, size_t nLength)
     ::close(iDir);
 }
 
-// Ids and name of one USB device folder; false when they are not all found.
-bool ReadUsbFolder(const std::string& strFolder, tagCommonDeviceInfo& info)
+// One read of an attribute, true when it gave something: what CFilePro::LoadFile answers with 0, without
+// its existence check first. A folder holds a few dozen attributes, and each look-up of a path costs
+// about as much as the read itself.
+bool LoadValue(const std::string& strPath, char* pBuffer, size_t nCapacity)
 {
-    std::vector<std::string> vecFiles;
-    if (CFilePro::EnumFiles(strFolder + "/", vecFiles, s_iKindFiles, false) != 0 || vecFiles.empty())
+    int iFd = -1;
+    do {
+        iFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (iFd < 0 && errno == EINTR);
+    if (iFd < 0)
         return false;
+    ssize_t nRead = 0;
+    do {
+        nRead = ::read(iFd, pBuffer, nCapacity);
+    } while (nRead < 0 && errno == EINTR);
+    ::close(iFd);
+    return nRead > 0;
+}
+
+// Ids and name of one USB device folder; false when they are not all found.
+bool ReadUsbFolder(const std::string& strFolder, const tagUpperTable& upper, tagCommonDeviceInfo& info)
+{
+    const std::string strPrefix = strFolder + "/";
+    std::vector<std::string> vecFiles;
+    if (CFilePro::EnumFiles(strPrefix, vecFiles, s_iKindFiles, false) != 0 || vecFiles.empty())
+        return false;
+    // A file's path is the folder's followed by its name, and no attribute name holds a "/": each
+    // test is answered by the folder's path, tested once, or by the file's name.
+    std::string strUpper = upper.Upper(strPrefix);
+    const auto inUpper = [&strUpper](const char* szUpperPart) { return strUpper.find(szUpperPart) != std::string::npos; };
+    const bool bFolderVendor = inUpper("IDVENDOR"), bFolderProduct = inUpper("IDPRODUCT");
+    const bool bFolderName = inUpper("SERIAL") || inUpper("PRODUCT") || inUpper("MANUFACTURER");
     for (const std::string& strFile : vecFiles) {
+        const bool bNameOnly = strFile.compare(0, strPrefix.size(), strPrefix) == 0;
+        upper.Upper(bNameOnly ? std::string_view(strFile).substr(strPrefix.size()) : std::string_view(strFile), strUpper);
+        const auto names = [&](bool bInFolder, const char* szUpperPart) {
+            return (bNameOnly && bInFolder) || inUpper(szUpperPart);
+        };
         std::string* pField = nullptr;
         bool bName = false;
-        // Case-blind, with the name upper-cased once for all five tests.
-        const std::string strUpper = CStringPro::ToUpper(strFile);
-        const auto names = [&strUpper](const char* szUpperPart) { return strUpper.find(szUpperPart) != std::string::npos; };
-        if (names("IDVENDOR"))
+        if (names(bFolderVendor, "IDVENDOR"))
             pField = &info.strVID;
-        else if (names("IDPRODUCT"))
+        else if (names(bFolderProduct, "IDPRODUCT"))
             pField = &info.strPID;
-        else if (names("SERIAL") || names("PRODUCT") || names("MANUFACTURER")) {
+        else if (names(bFolderName, "SERIAL") || names(bFolderName, "PRODUCT") || names(bFolderName, "MANUFACTURER")) {
             pField = &info.strDeviceName;
             bName = true;
         }
         if (pField) {
             char szValue[s_nValueBuffer] = {};
-            if (CFilePro::LoadFile(strFile, szValue, sizeof(szValue) - 1) == 0) {
-                *pField = CStringPro::TrimString(szValue);
+            if (LoadValue(strFile, szValue, sizeof(szValue) - 1)) {
+                *pField = TrimValue(szValue);
                 if (bName)
                     info.strAlias1 = info.strAlias2 = info.strDeviceName;
             }
@@ -325,9 +506,7 @@ void CCommonDevice::ParseInputDevices(const std::string& strText, const std::vec
                                       const LinkReader& fnReadLink, const LinePrinter& fnPrint,
                                       std::vector<tagCommonDeviceInfo>& vecOut)
 {
-    std::vector<std::string> vecBlocks;
-    CStringPro::SplitString(strText, "\n\n", vecBlocks, false);
-    ParseBlocks(vecBlocks, vecLinks, fnReadLink, fnPrint, vecOut);
+    ParseBlocks(CutBlocks(strText), vecLinks, tagUpperTable(), fnReadLink, fnPrint, vecOut);
 }
 
 void CCommonDevice::EnumDevices()
@@ -343,21 +522,24 @@ void CCommonDevice::EnumDevices()
         return;
     }
 
-    // Zeroed with room for a terminator behind the longest text kept.
-    std::vector<char> vecBuffer(s_nListCapacity + 1, '\0');
+    const tagUpperTable upper;
     if (fileList.open(1)) {
+        // Room for a terminator behind the longest text kept; only what was read is touched.
+        const std::unique_ptr<char[]> pBuffer(new char[s_nListCapacity + 1]);
         size_t nTotal = 0;
         while (nTotal <= s_nReadLimit) {
-            const long nRead = fileList.read(vecBuffer.data() + nTotal, s_nReadPiece);
+            const long nRead = fileList.read(pBuffer.get() + nTotal, s_nReadPiece);
             if (nRead <= 0)
                 break;
             nTotal += static_cast<size_t>(nRead);
         }
+        pBuffer[nTotal] = '\0';
         fileList.close();
-        SaveListCopy(vecBuffer.data(), nTotal);
+        SaveListCopy(pBuffer.get(), nTotal);
 
-        std::vector<std::string> vecBlocks;
-        if (CStringPro::SplitString(std::string(vecBuffer.data()), "\n\n", vecBlocks, false) == 0) {
+        // The text ends at the first zero byte, as it did in the zeroed buffer.
+        const std::vector<std::string_view> vecBlocks = CutBlocks(pBuffer.get());
+        if (vecBlocks.empty()) {
             pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 179, "no devices.");
             return;
         }
@@ -367,7 +549,7 @@ void CCommonDevice::EnumDevices()
             pLog->WriteLogWithFuncNameExA(strLabel.c_str(), 187, "enum device files failed, errID = %d.\n", iListed);
             return;
         }
-        ParseBlocks(vecBlocks, vecLinks, ReadLinkTarget, PrintToStdout, m_vecDevices);
+        ParseBlocks(vecBlocks, vecLinks, upper, ReadLinkTarget, PrintToStdout, m_vecDevices);
     }
 
     std::vector<std::string> vecUsb;
@@ -375,10 +557,10 @@ void CCommonDevice::EnumDevices()
         return;
     for (const std::string& strFolder : vecUsb) {
         tagCommonDeviceInfo info;
-        if (!ReadUsbFolder(strFolder, info) || SearchDeviceByVIDPID(info.strVID, info.strPID, ""))
+        if (!ReadUsbFolder(strFolder, upper, info) || SearchDeviceByVIDPID(info.strVID, info.strPID, ""))
             continue;
         info.strDeviceClass = "usb";
-        m_vecDevices.push_back(info);
+        m_vecDevices.push_back(std::move(info));
     }
 }
 
