@@ -27,6 +27,18 @@ constexpr tagPad kWide{0x3F81, 1};     // 1280 x 800, extent 43600 x 27400
 constexpr tagPad kNarrow{0x3F8C, 5};   // 800 x 400, extent 21400 x 13000
 constexpr tagPad kNoDefault{0x3F8B, 9}; // 0 x 0, extent 37597 x 30112
 
+// Position and resolution of the pad screen as the device holds them.
+QRect ScreenTaken(CSignDevice& device)
+{
+    int iX = 0;
+    int iY = 0;
+    int iWidth = 0;
+    int iHeight = 0;
+    device.GetScreenPos(iX, iY);
+    device.GetResolution(iWidth, iHeight);
+    return QRect(iX, iY, iWidth, iHeight);
+}
+
 } // namespace
 
 class TestSignDeviceStages : public QObject
@@ -168,15 +180,11 @@ void TestSignDeviceStages::searchReachesStage()
     QCOMPARE(device.InitDevice(), result);
     QCOMPARE(capture.Lines(), log);
 
-    int iA = 0;
-    int iB = 0;
-    int iC = 0;
-    int iD = 0;
-    device.GetScreenPos(iA, iB);
-    device.GetResolution(iC, iD);
-    QCOMPARE(QRect(iA, iB, iC, iD), screen);
-    device.GetDefaultResolution(iC, iD);
-    QCOMPARE(QSize(iC, iD), sizeDefault);
+    QCOMPARE(ScreenTaken(device), screen);
+    int iWidth = 0;
+    int iHeight = 0;
+    device.GetDefaultResolution(iWidth, iHeight);
+    QCOMPARE(QSize(iWidth, iHeight), sizeDefault);
     QCOMPARE(device.Area(), area);
     QCOMPARE(device.SignScreen() ? device.SignScreen()->geometry() : QRect(), signScreen);
     // A failed screen search leaves the pad open.
@@ -184,9 +192,7 @@ void TestSignDeviceStages::searchReachesStage()
 
     // Searched again: every stage decides as before, a failure keeps the mapping.
     QCOMPARE(device.GetScreenInfo(), result);
-    device.GetScreenPos(iA, iB);
-    device.GetResolution(iC, iD);
-    QCOMPARE(QRect(iA, iB, iC, iD), screen);
+    QCOMPARE(ScreenTaken(device), screen);
     QCOMPARE(device.Area(), area);
     device.CloseDevice();
 }
@@ -222,23 +228,14 @@ void TestSignDeviceStages::oneGeometryTakenAtEverySearch()
     CSignDeviceProbe device;
     device.StandInFor(static_cast<unsigned short>(pid), type);
     auto initialize = [&] { return device.InitDevice() == 0 && device.StartSign() == 0; };
-    auto mapping = [&] {
-        int iA = 0;
-        int iB = 0;
-        int iC = 0;
-        int iD = 0;
-        device.GetScreenPos(iA, iB);
-        device.GetResolution(iC, iD);
-        return QRect(iA, iB, iC, iD);
-    };
 
     CLogCapture capture;
     QVERIFY(initialize());
-    QCOMPARE(mapping(), QRect(0, 0, 1024, 768));
+    QCOMPARE(ScreenTaken(device), QRect(0, 0, 1024, 768));
     QCOMPARE(device.Area(), area);
     for (int iStart = 1; iStart <= 3; ++iStart) {
         QVERIFY2(initialize() && initialize(), qPrintable(QStringLiteral("start %1").arg(iStart)));
-        QCOMPARE(mapping(), QRect(0, 0, 1024, 768));
+        QCOMPARE(ScreenTaken(device), QRect(0, 0, 1024, 768));
         QCOMPARE(device.Area(), area);
     }
 
@@ -265,7 +262,7 @@ void TestSignDeviceStages::oneGeometryTakenAtEverySearch()
 
     for (int iStart = 1; iStart <= 2; ++iStart) {
         QVERIFY2(initialize(), qPrintable(QStringLiteral("start %1 after the change").arg(iStart)));
-        QCOMPARE(mapping(), QRect(0, 0, 1280, 720));
+        QCOMPARE(ScreenTaken(device), QRect(0, 0, 1280, 720));
         QCOMPARE(device.Area(), areaChanged);
     }
     int iWidth = 1;
