@@ -411,9 +411,11 @@ int CSignDevice::GetScreenInfo()
         }
     }
 
-    // Mirror test: every screen must show the held rectangle; a rectangle left of or above the
-    // desktop origin is replaced by the next screen's geometry without a comparison.
-    QRect rectTest(m_iScreenX, m_iScreenY, m_iDefaultWidth, m_iDefaultHeight);
+    // Mirror test: every screen must show one rectangle; a rectangle left of or above the desktop
+    // origin is replaced by the next screen's geometry without a comparison. It starts there at every
+    // search, not at the held position and default size: those are 0 x 0 until a pad screen was
+    // recognised, and stale once the screens changed, so a mirrored desktop would pass only once.
+    QRect rectTest(-1, -1, 0, 0);
     for (QScreen* pScreen : screens) {
         const QRect rectScreen = pScreen->geometry();
         if (rectTest.left() < 0 || rectTest.top() < 0) {

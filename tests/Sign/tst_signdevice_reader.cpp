@@ -19,10 +19,10 @@ namespace {
 const QPoint kScreen(1920, 0);
 const QRect kArea(1000, 500, 2560, 1600);
 
-// The pad point that maps onto the desktop point (iX, iY).
-std::string At(int iX, int iY, int iPressure)
+// The pad point that maps onto the desktop point (iX, iY) with the pad screen at screen.
+std::string At(int iX, int iY, int iPressure, const QPoint& screen = kScreen)
 {
-    return QuillmereReport(kArea.left() + 2 * (iX - kScreen.x()), kArea.top() + 2 * (iY - kScreen.y()), iPressure);
+    return QuillmereReport(kArea.left() + 2 * (iX - screen.x()), kArea.top() + 2 * (iY - screen.y()), iPressure);
 }
 
 std::string Repeat(const std::string& strStep, int iCount)
@@ -168,6 +168,7 @@ void TestSignDeviceReader::penActionsFromReports_data()
 {
     QTest::addColumn<std::string>("script");
     QTest::addColumn<QVector<tagPenAction>>("actions");
+    QTest::addColumn<QPoint>("screen"); // where the mapping puts the pad screen
 
     const int x = 2000;
     const int y = 300;
@@ -176,17 +177,22 @@ void TestSignDeviceReader::penActionsFromReports_data()
                                      << QVector<tagPenAction>{{x, y, 100, SIGN_ACTION_DOWN},
                                                               {x + 20, y + 1, 300, SIGN_ACTION_MOVE},
                                                               {x + 40, y + 2, 2048, SIGN_ACTION_MOVE},
-                                                              {x + 41, y + 3, 0, SIGN_ACTION_UP}};
-    QTest::newRow("hovering emits nothing") << Repeat(At(x, y, 0), 5) << QVector<tagPenAction>{};
+                                                              {x + 41, y + 3, 0, SIGN_ACTION_UP}} << kScreen;
+    QTest::newRow("hovering emits nothing") << Repeat(At(x, y, 0), 5) << QVector<tagPenAction>{} << kScreen;
     QTest::newRow("first touch after start is a pen down")
-        << At(x, y, 5) << QVector<tagPenAction>{{x, y, 5, SIGN_ACTION_DOWN}};
+        << At(x, y, 5) << QVector<tagPenAction>{{x, y, 5, SIGN_ACTION_DOWN}} << kScreen;
 
     // Pad points left of and above the active area, and beyond it: passed on unclamped.
     const std::string strOutside = QuillmereReport(0, 0, 50) + QuillmereReport(65535, 65535, 50) + QuillmereReport(0, 0, 0);
     QTest::newRow("outside the active area") << strOutside
                                              << QVector<tagPenAction>{{kScreen.x() - 500, -250, 50, SIGN_ACTION_DOWN},
                                                                       {kScreen.x() + 32267, 32517, 50, SIGN_ACTION_MOVE},
-                                                                      {kScreen.x() - 500, -250, 0, SIGN_ACTION_UP}};
+                                                                      {kScreen.x() - 500, -250, 0, SIGN_ACTION_UP}} << kScreen;
+
+    // Half a pixel left of and above the active area: the offset truncates toward zero, onto the edge.
+    QTest::newRow("half a pixel outside the active area")
+        << QuillmereReport(kArea.left() - 1, kArea.top() - 1, 50)
+        << QVector<tagPenAction>{{kScreen.x(), kScreen.y(), 50, SIGN_ACTION_DOWN}} << kScreen;
 
     // 250 touching samples within one pixel: the 201st is the long press, once, instead of a move.
     std::string strStill;
@@ -197,10 +203,10 @@ void TestSignDeviceReader::penActionsFromReports_data()
         stillActions.push_back({x + i % 2, y, 400, i == 200 ? SIGN_ACTION_LONG_PRESS : SIGN_ACTION_MOVE});
     strStill += At(x, y, 0);
     stillActions.push_back({x, y, 0, SIGN_ACTION_UP});
-    QTest::newRow("long press on the 201st still sample") << strStill << stillActions;
+    QTest::newRow("long press on the 201st still sample") << strStill << stillActions << kScreen;
 
     // The same after the lift: a new stroke has its own long press.
-    QTest::newRow("each stroke its own long press") << strStill + strStill << stillActions + stillActions;
+    QTest::newRow("each stroke its own long press") << strStill + strStill << stillActions + stillActions << kScreen;
 
     // A box exactly 9 wide still counts as still; 10 never does, even when the pen then stays.
     std::string strNine = At(x, y, 400) + At(x + 9, y + 9, 400) + Repeat(At(x, y, 400), 199) + At(x, y, 0);
@@ -208,13 +214,25 @@ void TestSignDeviceReader::penActionsFromReports_data()
     nineActions += RepeatAction({x, y, 400, SIGN_ACTION_MOVE}, 198);
     nineActions.push_back({x, y, 400, SIGN_ACTION_LONG_PRESS});
     nineActions.push_back({x, y, 0, SIGN_ACTION_UP});
-    QTest::newRow("9 pixels of spread is still") << strNine << nineActions;
+    QTest::newRow("9 pixels of spread is still") << strNine << nineActions << kScreen;
 
     std::string strSpread = At(x, y, 400) + At(x, y + 10, 400) + Repeat(At(x, y, 400), 300) + At(x, y, 0);
     QVector<tagPenAction> spreadActions{{x, y, 400, SIGN_ACTION_DOWN}, {x, y + 10, 400, SIGN_ACTION_MOVE}};
     spreadActions += RepeatAction({x, y, 400, SIGN_ACTION_MOVE}, 300);
     spreadActions.push_back({x, y, 0, SIGN_ACTION_UP});
-    QTest::newRow("10 pixels of spread: no long press") << strSpread << spreadActions;
+    QTest::newRow("10 pixels of spread: no long press") << strSpread << spreadActions << kScreen;
+
+    // A stroke left of a screen at the desktop's left edge, from x = -1, which holds no bound, through
+    // -2 and -12, spread 10, then held at -7 inside that box: never a long press.
+    const QPoint origin(0, 0);
+    std::string strLeftOfOrigin = At(-1, y, 400, origin) + At(-2, y, 400, origin) + At(-12, y, 400, origin)
+                                  + Repeat(At(-7, y, 400, origin), 250) + At(-7, y, 0, origin);
+    QVector<tagPenAction> leftOfOriginActions{{-1, y, 400, SIGN_ACTION_DOWN},
+                                              {-2, y, 400, SIGN_ACTION_MOVE},
+                                              {-12, y, 400, SIGN_ACTION_MOVE}};
+    leftOfOriginActions += RepeatAction({-7, y, 400, SIGN_ACTION_MOVE}, 250);
+    leftOfOriginActions.push_back({-7, y, 0, SIGN_ACTION_UP});
+    QTest::newRow("stroke from x = -1 leftwards: no long press") << strLeftOfOrigin << leftOfOriginActions << origin;
 
     // Reports that are no pen sample, and pauses, give nothing; status 3 means no contact.
     QTest::newRow("other reports and pauses ignored")
@@ -222,17 +240,18 @@ void TestSignDeviceReader::penActionsFromReports_data()
                + "02 d0 07 bc 02 03 ff 00\n"
         << QVector<tagPenAction>{{x, y, 70, SIGN_ACTION_DOWN},
                                  {x + 2, y, 70, SIGN_ACTION_MOVE},
-                                 {kScreen.x() + 500, 100, 0, SIGN_ACTION_UP}};
+                                 {kScreen.x() + 500, 100, 0, SIGN_ACTION_UP}} << kScreen;
 }
 
 void TestSignDeviceReader::penActionsFromReports()
 {
     QFETCH(std::string, script);
     QFETCH(QVector<tagPenAction>, actions);
+    QFETCH(QPoint, screen);
 
     CSignDeviceProbe device;
     QVERIFY(OpenPad(device));
-    device.SetMapping(kScreen, kArea, 2);
+    device.SetMapping(screen, kArea, 2);
     const QVector<tagPenAction> received = Replay(device, script);
     QCOMPARE(received.size(), actions.size());
     QCOMPARE(received, actions);

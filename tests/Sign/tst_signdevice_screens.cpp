@@ -157,13 +157,14 @@ void TestSignDeviceScreens::mappingFollowsScreenChanges()
     QCOMPARE(MappingOf(device), kOnPadScreen);
     QCOMPARE(device.SignScreen()->geometry(), kPadScreen);
 
-    // Unplugged again: the remaining screen is not what the pad screen was, so the mapping stays.
+    // Unplugged again: the one screen left is taken as on the first search, the pad's default kept;
+    // the sign screen was the pad's, which is gone.
     CLogCapture log;
     QVERIFY(WaitForScreenChange(false));
-    QVERIFY(log.Contains(QStringLiteral("!bIsExtandMode && !bIsCopyMode")));
-    QCOMPARE(MappingOf(device), kOnPadScreen);
-    QVERIFY(device.SignScreen());
-    QCOMPARE(device.SignScreen()->geometry(), QRect(0, 0, 1920, 1080));
+    QCOMPARE(log.Lines(), QStringList());
+    const tagMapping onPrimaryAgain{QPoint(0, 0), QSize(1920, 1080), QSize(1280, 800), {0, 481, 21400, 12037, 21400, 12518}};
+    QCOMPARE(MappingOf(device), onPrimaryAgain);
+    QVERIFY(!device.SignScreen());
     device.CloseDevice();
 }
 
@@ -174,13 +175,20 @@ void TestSignDeviceScreens::grabHoldsCursorWherePointerIs()
     CSignDeviceProbe device;
     QCOMPARE(device.InitDevice(), 0);
 
-    // A white backdrop on the pad screen, so that the dark arrow shows.
+    // A white backdrop on the pad screen, so that the dark arrow shows, and a black one on the main
+    // screen, so that a grab of the wrong screen shows.
     QWidget backdrop;
     backdrop.setWindowFlags(Qt::FramelessWindowHint);
     backdrop.setStyleSheet(QStringLiteral("background: white"));
     backdrop.setGeometry(kPadScreen);
     backdrop.show();
+    QWidget mainBackdrop;
+    mainBackdrop.setWindowFlags(Qt::FramelessWindowHint);
+    mainBackdrop.setStyleSheet(QStringLiteral("background: black"));
+    mainBackdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    mainBackdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+    QVERIFY(QTest::qWaitForWindowExposed(&mainBackdrop));
     QTest::qWait(200);
 
     const QPoint pointer(300, 200);
@@ -189,6 +197,9 @@ void TestSignDeviceScreens::grabHoldsCursorWherePointerIs()
     const QImage plain = device.GrabScreen(false).toImage();
     const QImage withCursor = device.GrabScreen(true).toImage();
     QCOMPARE(plain.size(), kPadScreen.size());
+    QImage white(plain.size(), plain.format());
+    white.fill(Qt::white);
+    QCOMPARE(plain, white);
     QImage expected = plain;
     {
         QPainter painter(&expected);

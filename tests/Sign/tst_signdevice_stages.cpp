@@ -5,8 +5,13 @@
 #include "testdesktop.h"
 #include "tst_signdeviceprobe.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +27,18 @@ constexpr tagPad kWide{0x3F81, 1};     // 1280 x 800, extent 43600 x 27400
 constexpr tagPad kNarrow{0x3F8C, 5};   // 800 x 400, extent 21400 x 13000
 constexpr tagPad kNoDefault{0x3F8B, 9}; // 0 x 0, extent 37597 x 30112
 
+// Position and resolution of the pad screen as the device holds them.
+QRect ScreenTaken(CSignDevice& device)
+{
+    int iX = 0;
+    int iY = 0;
+    int iWidth = 0;
+    int iHeight = 0;
+    device.GetScreenPos(iX, iY);
+    device.GetResolution(iWidth, iHeight);
+    return QRect(iX, iY, iWidth, iHeight);
+}
+
 } // namespace
 
 class TestSignDeviceStages : public QObject
@@ -31,8 +48,14 @@ class TestSignDeviceStages : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void searchReachesStage_data();
     void searchReachesStage();
+    void oneGeometryTakenAtEverySearch_data();
+    void oneGeometryTakenAtEverySearch();
+
+private:
+    QString m_strLayoutToRestore;
 };
 
 void TestSignDeviceStages::initTestCase()
@@ -43,6 +66,19 @@ void TestSignDeviceStages::initTestCase()
 void TestSignDeviceStages::init()
 {
     FakeHid::Reset();
+}
+
+void TestSignDeviceStages::cleanup()
+{
+    // A test that changed the screens' mode lays the desktop out as registered again.
+    const QString strLayout = m_strLayoutToRestore;
+    if (strLayout.isEmpty())
+        return;
+    m_strLayoutToRestore.clear();
+    QString strError;
+    QVERIFY2(CTestDesktop::ApplyLayout(strLayout, &strError), qPrintable(strError));
+    const QRect first = CTestDesktop::Outputs().value(0).rectGeometry;
+    QTRY_COMPARE(QGuiApplication::primaryScreen()->geometry(), first);
 }
 
 void TestSignDeviceStages::searchReachesStage_data()
@@ -90,6 +126,11 @@ void TestSignDeviceStages::searchReachesStage_data()
         row("1920x1080's ratio", kFullHd) << 0 << screen << QSize(1920, 1080)
                                           << QVector<int>{0, 0, 47611, 26784, 47611, 26784} << screen
                                           << QStringList{QStringLiteral("ratio fixed, Physical size: 344 x 194 mm")};
+    } else if (strLayout == QLatin1String("ratio-near-16-10")) {
+        // 1600 x 1010 is 0.63125 against 1280 x 800's 0.625: near enough for the whole pad once taken,
+        // too far for the ratio stage.
+        row("near 1280x800's ratio, not within the ratio stage's bound", kWide)
+            << SD_ERR_NOT_FOUND << unchanged << QSize(0, 0) << noArea << QRect(1280, 0, 1600, 1010) << failed;
     } else if (strLayout == QLatin1String("ratio-2-1")) {
         const QRect screen(1280, 0, 1600, 800);
         row("800x400's ratio", kNarrow) << 0 << screen << QSize(800, 400)
@@ -139,30 +180,99 @@ void TestSignDeviceStages::searchReachesStage()
     QCOMPARE(device.InitDevice(), result);
     QCOMPARE(capture.Lines(), log);
 
-    int iA = 0;
-    int iB = 0;
-    int iC = 0;
-    int iD = 0;
-    device.GetScreenPos(iA, iB);
-    device.GetResolution(iC, iD);
-    QCOMPARE(QRect(iA, iB, iC, iD), screen);
-    device.GetDefaultResolution(iC, iD);
-    QCOMPARE(QSize(iC, iD), sizeDefault);
+    QCOMPARE(ScreenTaken(device), screen);
+    int iWidth = 0;
+    int iHeight = 0;
+    device.GetDefaultResolution(iWidth, iHeight);
+    QCOMPARE(QSize(iWidth, iHeight), sizeDefault);
     QCOMPARE(device.Area(), area);
     QCOMPARE(device.SignScreen() ? device.SignScreen()->geometry() : QRect(), signScreen);
     // A failed screen search leaves the pad open.
     QVERIFY(device.HasHandle());
 
-    // Searched again: a stage 1-3 match repeats; the mirror test now compares against the held
-    // position with the default's size, 0 x 0 when no stage 1-3 match ever happened, and fails with
-    // the mapping kept.
-    const bool bMirrorOnly = sizeDefault.isEmpty();
-    QCOMPARE(device.GetScreenInfo(), bMirrorOnly ? SD_ERR_NOT_FOUND : 0);
-    device.GetScreenPos(iA, iB);
-    device.GetResolution(iC, iD);
-    QCOMPARE(QRect(iA, iB, iC, iD), screen);
+    // Searched again: every stage decides as before, a failure keeps the mapping.
+    QCOMPARE(device.GetScreenInfo(), result);
+    QCOMPARE(ScreenTaken(device), screen);
     QCOMPARE(device.Area(), area);
     device.CloseDevice();
+}
+
+void TestSignDeviceStages::oneGeometryTakenAtEverySearch_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVector<int>>("area");        // on 1024 x 768: left, top, width, height, right, bottom
+    QTest::addColumn<QVector<int>>("areaChanged"); // on 1280 x 720
+
+    const QString strLayout = CTestDesktop::LayoutName();
+    if (strLayout != QLatin1String("single") && strLayout != QLatin1String("mirror"))
+        QSKIP("written for the desktops of one geometry");
+    QTest::newRow("800x400 pad") << int(kNarrow.usPID) << kNarrow.iType
+                                 << QVector<int>{0, -1525, 21400, 16050, 21400, 14525}
+                                 << QVector<int>{0, 481, 21400, 12037, 21400, 12518};
+    QTest::newRow("pad without default") << int(kNoDefault.usPID) << kNoDefault.iType
+                                         << QVector<int>{0, 957, 37597, 28197, 37597, 29154}
+                                         << QVector<int>{0, 4482, 37597, 21148, 37597, 25630};
+}
+
+// The desktop's one geometry is the pad screen at every initialisation, as the facade runs them: its
+// Initialize opens and starts the reader, its StartSign initialises again before it places the window.
+void TestSignDeviceStages::oneGeometryTakenAtEverySearch()
+{
+    QFETCH(int, pid);
+    QFETCH(int, type);
+    QFETCH(QVector<int>, area);
+    QFETCH(QVector<int>, areaChanged);
+
+    FakeHid::SetPad(0x1d6a, static_cast<unsigned short>(pid));
+    CSignDeviceProbe device;
+    device.StandInFor(static_cast<unsigned short>(pid), type);
+    auto initialize = [&] { return device.InitDevice() == 0 && device.StartSign() == 0; };
+
+    CLogCapture capture;
+    QVERIFY(initialize());
+    QCOMPARE(ScreenTaken(device), QRect(0, 0, 1024, 768));
+    QCOMPARE(device.Area(), area);
+    for (int iStart = 1; iStart <= 3; ++iStart) {
+        QVERIFY2(initialize() && initialize(), qPrintable(QStringLiteral("start %1").arg(iStart)));
+        QCOMPARE(ScreenTaken(device), QRect(0, 0, 1024, 768));
+        QCOMPARE(device.Area(), area);
+    }
+
+    // Every screen of the layout at another mode, as a resolution change in the display settings.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("changed")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QVector<tagDesktopOutput> vecOutputs = CTestDesktop::Outputs();
+    QVERIFY(!vecOutputs.isEmpty());
+    for (const tagDesktopOutput& output : vecOutputs)
+        file.write(QStringLiteral("%1 1280x720 0,0 %2x%3%4\n")
+                       .arg(output.strName)
+                       .arg(output.sizeMillimetres.width())
+                       .arg(output.sizeMillimetres.height())
+                       .arg(output.bPrimary ? QStringLiteral(" primary") : QString())
+                       .toUtf8());
+    file.close();
+    m_strLayoutToRestore = CTestDesktop::LayoutName();
+    QString strError;
+    QVERIFY2(CTestDesktop::ApplyLayout(file.fileName(), &strError), qPrintable(strError));
+    QTRY_VERIFY(std::all_of(QGuiApplication::screens().cbegin(), QGuiApplication::screens().cend(),
+                            [](const QScreen* pScreen) { return pScreen->geometry() == QRect(0, 0, 1280, 720); }));
+    QCOMPARE(QGuiApplication::screens().size(), vecOutputs.size());
+
+    for (int iStart = 1; iStart <= 2; ++iStart) {
+        QVERIFY2(initialize(), qPrintable(QStringLiteral("start %1 after the change").arg(iStart)));
+        QCOMPARE(ScreenTaken(device), QRect(0, 0, 1280, 720));
+        QCOMPARE(device.Area(), areaChanged);
+    }
+    int iWidth = 1;
+    int iHeight = 1;
+    device.GetDefaultResolution(iWidth, iHeight);
+    QCOMPARE(QSize(iWidth, iHeight), QSize(0, 0));
+    QVERIFY(!device.SignScreen());
+    QCOMPARE(capture.Lines(), QStringList());
+    device.CloseDevice();
+    QCOMPARE(FakeHid::MisuseCount(), 0);
 }
 
 QTEST_MAIN(TestSignDeviceStages)

@@ -1,5 +1,6 @@
 // The pointer guard on the two-screen desktop: a 1920x1080 main screen at (0, 0) and the 1280x800
-// sign screen at (1920, 0). The pointer is set and read back through X; checks are driven by hand.
+// sign screen at (1920, 0); the guard's table also runs on mirrored, twin and stacked screens, one
+// executable each. The pointer is set and read back through X; checks are driven by hand.
 #include "SignMouseController.h"
 
 #include "requireroot.h"
@@ -51,6 +52,7 @@ class tst_SignMouseController : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void pointer_is_sent_back_data();
     void pointer_is_sent_back();
@@ -70,15 +72,22 @@ void tst_SignMouseController::initTestCase()
 {
     INKVALE_REQUIRE_ROOT();
     qRegisterMetaType<QScreen*>();
-    QVERIFY(CTestDesktop::IsTwoScreen());
-    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::screens().size(), CTestDesktop::Outputs().size());
+}
+
+void tst_SignMouseController::init()
+{
+    // Only the tables have rows for the other desktops.
+    if (!CTestDesktop::IsTwoScreen() && QTest::currentDataTag() == nullptr)
+        QSKIP("written for the two-screen desktop");
 }
 
 void tst_SignMouseController::cleanup()
 {
     SignMouseController::DeleteInstance();
     // A test that unplugged the sign screen gives it back even when one of its checks failed.
-    QVERIFY(PlugSecondScreen(true));
+    if (CTestDesktop::IsTwoScreen())
+        QVERIFY(PlugSecondScreen(true));
 }
 
 void tst_SignMouseController::pointer_is_sent_back_data()
@@ -88,6 +97,31 @@ void tst_SignMouseController::pointer_is_sent_back_data()
     QTest::addColumn<QPoint>("end");
 
     const QSize sign(1280, 800);
+    const QString strLayout = CTestDesktop::LayoutName();
+    if (strLayout == QLatin1String("mirror-sign")) {
+        // Two 1024x768 screens at the origin, the sign screen right of them.
+        QTest::newRow("from mirrored screens: back to where it was")
+            << sign << QList<QPoint>{{500, 300}, {1100, 400}} << QPoint(500, 300);
+        QTest::newRow("from mirrored screens, again")
+            << sign << QList<QPoint>{{500, 300}, {1100, 400}, {2000, 700}} << QPoint(500, 300);
+        return;
+    }
+    if (strLayout == QLatin1String("two-sign")) {
+        // Two 1280x800 screens side by side: the first in Qt's order, at the origin, is guarded.
+        QTest::newRow("two of the guarded size: the first is guarded")
+            << sign << QList<QPoint>{{1500, 400}, {100, 300}} << QPoint(1280, 300);
+        QTest::newRow("two of the guarded size: the second is free")
+            << sign << QList<QPoint>{{100, 300}, {2000, 500}} << QPoint(2000, 500);
+        return;
+    }
+    if (strLayout == QLatin1String("stacked")) {
+        // The sign screen below the main screen, at its left edge.
+        QTest::newRow("down across the bottom edge")
+            << sign << QList<QPoint>{{500, 1000}, {600, 1200}} << QPoint(600, 1079);
+        QTest::newRow("main screen guarded, back onto the sign screen's top edge")
+            << QSize(1920, 1080) << QList<QPoint>{{600, 1200}, {500, 500}} << QPoint(500, 1080);
+        return;
+    }
     QTest::newRow("across the right edge") << sign << QList<QPoint>{{1900, 500}, {2000, 300}} << QPoint(1919, 300);
     QTest::newRow("to the sign screen's far corner")
         << sign << QList<QPoint>{{1900, 500}, {3199, 799}} << QPoint(1919, 799);
@@ -135,6 +169,12 @@ void tst_SignMouseController::sign_screen_rect_data()
     QTest::addColumn<QRect>("rect");
 
     const QRect untouched(1, 2, 3, 4);
+    if (CTestDesktop::LayoutName() == QLatin1String("two-sign")) {
+        QTest::newRow("two of that size: the first") << QSize(1280, 800) << true << QRect(0, 0, 1280, 800);
+        return;
+    }
+    if (!CTestDesktop::IsTwoScreen())
+        QSKIP("written for the two-screen desktop");
     QTest::newRow("sign screen") << QSize(1280, 800) << true << kSignScreen;
     QTest::newRow("main screen") << QSize(1920, 1080) << true << kMainScreen;
     QTest::newRow("no such screen") << QSize(800, 600) << false << untouched;
@@ -157,6 +197,8 @@ void tst_SignMouseController::inside_sign_screen_data()
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<bool>("bInside");
 
+    if (!CTestDesktop::IsTwoScreen())
+        QSKIP("written for the two-screen desktop");
     QTest::newRow("top-left corner") << QPoint(1920, 0) << true;
     QTest::newRow("bottom-right corner") << QPoint(3199, 799) << true;
     QTest::newRow("left of it") << QPoint(1919, 0) << false;
@@ -181,6 +223,8 @@ void tst_SignMouseController::screens_at_a_point_data()
     QTest::addColumn<QPoint>("pos");
     QTest::addColumn<QList<QRect>>("rects");
 
+    if (!CTestDesktop::IsTwoScreen())
+        QSKIP("written for the two-screen desktop");
     QTest::newRow("origin counts as none") << QPoint(0, 0) << QList<QRect>{};
     QTest::newRow("next to the origin") << QPoint(1, 0) << QList<QRect>{kMainScreen};
     QTest::newRow("main screen's bottom-right corner") << QPoint(1919, 1079) << QList<QRect>{kMainScreen};
