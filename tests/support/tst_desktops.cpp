@@ -186,6 +186,16 @@ void tst_Desktops::layouts_as_a_new_client_sees_them_data()
                                    << QStringList{"DUMMY0 1280x1024+1024+0 376x301 primary", "DUMMY1 1024x768+0+0 270x203"};
     QTest::newRow("extended") << "extended"
                               << QStringList{"DUMMY0 1280x1024+0+0 376x301 primary", "DUMMY1 1024x768+1280+0 270x203"};
+    // 1600 x 1010 is no mode the server starts with either.
+    QTest::newRow("ratio-near-16-10") << "ratio-near-16-10"
+                                      << QStringList{"DUMMY0 1280x1024+0+0 376x301 primary", "DUMMY1 1600x1010+1280+0 344x217"};
+    QTest::newRow("mirror-sign") << "mirror-sign"
+                                 << QStringList{"DUMMY0 1024x768+0+0 270x203 primary", "DUMMY1 1024x768+0+0 344x258",
+                                                "DUMMY2 1280x800+1024+0 286x179"};
+    QTest::newRow("two-sign") << "two-sign"
+                              << QStringList{"DUMMY0 1280x800+0+0 286x179 primary", "DUMMY1 1280x800+1280+0 216x135"};
+    QTest::newRow("stacked") << "stacked"
+                             << QStringList{"DUMMY0 1920x1080+0+0 520x290 primary", "DUMMY1 1280x800+0+1080 216x135"};
     // Not a stored layout: the primary is the second output of the file, and Qt lists it first.
     QTest::newRow("primary second in the file")
         << "DUMMY0 1920x1080 0,0 520x290\nDUMMY1 1280x800 1920,0 216x135 primary\n"
