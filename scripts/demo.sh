@@ -14,8 +14,10 @@ cd "$(dirname "$0")/.."
 build=${INKVALE_BUILD_DIR:-build}
 out=$build/demo
 
-# The part on the desktop, run inside with-desktop.sh as root.
+# The part on the desktop, run inside with-desktop.sh as root: --on-desktop BUILD.
 if [ "${1:-}" = --on-desktop ]; then
+  build=$2
+  out=$build/demo
   [ -z "${INKVALE_SKIP_REASON:-}" ] || { echo "demo: no desktop: $INKVALE_SKIP_REASON" >&2; exit 1; }
   . tests/support/mountns.sh
   mount_namespace_probe
@@ -66,7 +68,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   }
   echo "demo: the private Xorg desktop and the pad machine's mount namespace need root: that step runs with sudo"
-  as_root=(sudo INKVALE_BUILD_DIR="$build")
+  as_root=(sudo)
 fi
-"${as_root[@]}" tests/support/with-desktop.sh two-screen bash scripts/demo.sh --on-desktop
+"${as_root[@]}" tests/support/with-desktop.sh two-screen bash scripts/demo.sh --on-desktop "$build"
 echo "demo: done; look at $out/console.png (the console with the signature) and $out/pad-screen.png (the pad's screen)"
