@@ -55,20 +55,20 @@ if [ "${1:-}" = --on-desktop ]; then
   exit 0
 fi
 
-bash scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --target inkvale inkvale_console_places inkvale_close_window inkvale_grab \
-  inkvale_fixture_exec inkvale_fakehid_preload
-rm -rf "$out"
-mkdir -p "$out"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || {
     echo "demo: the private Xorg desktop and the pad machine's mount namespace need root; run it as root" >&2
     exit 1
   }
-  echo "demo: the private Xorg desktop and the pad machine's mount namespace need root: that step runs with sudo"
+  echo "demo: the private Xorg desktop and the pad machine's mount namespace need root: that step will run with sudo"
   as_root=(sudo)
 fi
+bash scripts/setup.sh
+cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" --target inkvale inkvale_console_places inkvale_close_window inkvale_grab \
+  inkvale_fixture_exec inkvale_fakehid_preload
+rm -rf "$out"
+mkdir -p "$out"
 "${as_root[@]}" tests/support/with-desktop.sh two-screen bash scripts/demo.sh --on-desktop "$build"
 echo "demo: done; look at $out/console.png (the console with the signature) and $out/pad-screen.png (the pad's screen)"
