@@ -79,7 +79,8 @@ road_sign_strokes() {
 # _road_ink_settled SHOT COLOUR BEFORE: the signing window shows the ink, and the same after a while.
 _road_ink_settled() {
   road_has_ink "$1" "$2" "$3" $ROAD_SIGN_GEOMETRY || return 1
-  sleep 0.5
+  # Longer than the pen hovers between strokes, on a slow (sanitized, busy) machine too.
+  sleep 1
   drive_grab "$1.again" $ROAD_SIGN_GEOMETRY && cmp -s "$1" "$1.again"
 }
 
