@@ -22,3 +22,7 @@ target_link_libraries(inkvale_fixture_exec PRIVATE inkvale_testsupport)
 
 inkvale_add_test(tst_drive SCRIPT ${CMAKE_CURRENT_LIST_DIR}/tst_drive.sh DESKTOP two-screen LABELS platform
                  TIMEOUT 600)
+
+# The same for a driven script outside ctest (scripts/demo.sh), one NAME=VALUE a line.
+string(REPLACE ";" "\n" _drive_env "${INKVALE_DRIVE_ENV};INKVALE_FAKEHID_PRELOAD=$<TARGET_FILE:inkvale_fakehid_preload>;INKVALE_PRELOAD_RUNTIME=${INKVALE_PRELOAD_RUNTIME}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/drive.env CONTENT "${_drive_env}\n")

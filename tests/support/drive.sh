@@ -14,6 +14,7 @@
 # variables instead, so call them directly, not in $(...).
 
 . "$(dirname "${BASH_SOURCE[0]}")/xdisplay.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/mountns.sh"
 
 if [ -n "${INKVALE_SKIP_REASON:-}" ]; then
   echo "inkvale-skip: $INKVALE_SKIP_REASON"
@@ -37,11 +38,12 @@ drive_fail() {
   exit 1
 }
 
-# drive_require_root: skips the script (exit 0 with the skip line) without root, which the fixture
-# machine's mount namespace needs.
+# drive_require_root: skips the script (exit 0 with the skip line) where a fixture machine cannot be
+# mounted: without root, or where the machine gives no private mount namespace (a chroot).
 drive_require_root() {
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "inkvale-skip: needs root for a fixture machine in a private mount namespace"
+  mount_namespace_probe
+  if [ -n "$MOUNT_NAMESPACE_REFUSED" ]; then
+    echo "inkvale-skip: fixture machine: $MOUNT_NAMESPACE_REFUSED"
     exit 0
   fi
 }
@@ -57,7 +59,8 @@ drive_log() {
 # script FILE, a fresh empty one unless told, in DRIVE_SCRIPT; its counters at exit in FILE, or
 # DRIVE_DIR/fakepad.counters, in DRIVE_COUNTERS) and, with --fixture, inside a private mount namespace
 # with that machine (tests/fixtures/NAME) at the real kernel paths. Sets DRIVE_PID to the program's
-# own process id. Does not wait for a window: see drive_wait_console.
+# own process id. Does not wait for a window: see drive_wait_console. With --fixture on a machine that
+# cannot mount one it skips the script, as drive_require_root.
 drive_start() {
   local fixture= pad=1d6a:3f8c script= counters=$DRIVE_DIR/fakepad.counters
   local -a extra=() args=() cmd=()
@@ -91,6 +94,7 @@ drive_start() {
   [ -z "$pad" ] || cmd+=("INKVALE_FAKEHID_PAD=$pad")
   cmd+=("${extra[@]}" "$INKVALE_PROGRAM" "${args[@]}")
   if [ -n "$fixture" ]; then
+    drive_require_root
     cmd=(unshare --mount --propagation private -- "$INKVALE_FIXTURE_EXEC" "$fixture" "${cmd[@]}")
   fi
   DRIVE_EXIT=

@@ -74,7 +74,39 @@ drive_once() {
   echo "$label: ok"
 }
 
+# On a machine that refuses a private mount namespace (a chroot, whose root is no mount point) what
+# needs a fixture machine skips with the reason, and only the first look asks unshare. Shown with an
+# unshare that refuses as there; the skip lines are renamed here, or ctest would take this test
+# for skipped.
+refused_namespace() {
+  local shim=$DRIVE_DIR/refusing out status
+  mkdir -p "$shim"
+  printf '#!/bin/sh\necho asked >>"%s/asked"\necho "unshare: cannot change root filesystem propagation: Invalid argument" >&2\nexit 1\n' \
+    "$shim" >"$shim/unshare"
+  chmod +x "$shim/unshare"
+  local want="needs a private mount namespace, which this machine refuses (unshare: cannot change root filesystem propagation: Invalid argument)"
+  cat >"$shim/road.sh" <<'ROAD'
+. "$INKVALE_DRIVE"
+drive_start --fixture desktop-with-pad
+echo "started without a namespace"
+ROAD
+  out=$(PATH=$shim:$PATH bash "$shim/road.sh" 2>&1)
+  status=$?
+  out=${out//inkvale-skip:/SKIP}
+  [ "$status" = 0 ] && [ "$out" = "SKIP fixture machine: $want" ] ||
+    drive_fail "drive_start --fixture without a namespace: exit $status, output: $out"
+  rm -f "$shim/asked"
+  out=$(PATH=$shim:$PATH "$(dirname "$INKVALE_DRIVE")/with-mount-namespace.sh" \
+          bash -c '. "$(dirname "$INKVALE_DRIVE")/mountns.sh"; mount_namespace_probe; mount_namespace_probe
+                   echo "$INKVALE_SKIP_REASON | $MOUNT_NAMESPACE_REFUSED"' 2>&1)
+  out=${out//inkvale-skip:/SKIP}
+  [ "$out" = "SKIP $want"$'\n'"$want | $want" ] || drive_fail "with-mount-namespace.sh without a namespace: $out"
+  [ "$(wc -l <"$shim/asked")" = 2 ] || drive_fail "unshare was asked $(wc -l <"$shim/asked") times by two shells, one of them probing twice"
+  echo "refused namespace: ok"
+}
+
 [ "$(drive_screen DUMMY1)" = "1920 0 1280 800" ] || drive_fail "the pad screen is $(drive_screen DUMMY1)"
+refused_namespace
 drive_once bare
 drive_wm_start || drive_fail "openbox did not start"
 drive_once openbox
