@@ -85,11 +85,12 @@ int CTaskFiles::OpenFolder(const QString& strTaskID, const QString& strSuffix, Q
     if (iFolder < 0) {
         const int iError = errno;
         struct stat st {};
+        const bool bStat = iError != ENOENT && ::lstat(folder.constData(), &st) == 0;
         if (iError == ENOENT)
             m_strLoggedRefusal.clear();
-        else if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        else if (bStat && S_ISLNK(st.st_mode))
             LogRefusal(strFolder, QStringLiteral("it is a link"));
-        else if (::lstat(folder.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        else if (bStat && !S_ISDIR(st.st_mode))
             LogRefusal(strFolder, QStringLiteral("it is not a folder"));
         else
             LogRefusal(strFolder, QString::fromLocal8Bit(std::strerror(iError)));
